@@ -1,0 +1,187 @@
+// The dispatcher. Routine slots index the even guest PCs of the program ROM
+// (A), the banked window at bank offset 0 (B) and the system ROM (C)
+// directly, so a dispatch is a mask, a shift and a table load. Interrupts are
+// taken only between routine calls. Where no usable routine exists the
+// interpreter steps the CPU one instruction at a time until the PC reaches
+// one again.
+#include "dispatcher.h"
+
+#include <cstdlib>
+
+#include "../generated/entry_table.h"
+#include "../m68k/interp.h"
+#include "cpu_state.h"
+#include "exec_stats.h"
+#include "memory_map.h"
+#include "verify.h"
+
+int interp_active;
+bool interp_only;
+uint64_t native_blocks;
+uint64_t native_instructions;
+uint64_t interpreted_instructions;
+
+static constexpr uint32_t kSlotsA = 0x80000;
+static constexpr uint32_t kSlotsB = 0x80000;
+static constexpr uint32_t kSlotsC = 0x10000;
+static constexpr int32_t kInterpSlice = 100000;  // --interp runs in slices of at most this
+static constexpr int kInterruptCycles = 44;
+
+static Routine* slots_a;
+static Routine* slots_b;
+static Routine* slots_c;
+
+static int highest_pending_level() {
+    if (pending_irq & 4) return 3;
+    if (pending_irq & 2) return 2;
+    if (pending_irq & 1) return 1;
+    return 0;
+}
+
+void exec_shutdown() {
+    free(slots_a);
+    free(slots_b);
+    free(slots_c);
+    slots_a = slots_b = slots_c = nullptr;
+}
+
+void exec_init(const EntryPoint* entry_points, uint64_t entry_point_count, bool interp_only_mode) {
+    exec_stats_init();
+    exec_shutdown();
+    slots_a = (Routine*)calloc(kSlotsA, sizeof(Routine));
+    slots_b = (Routine*)calloc(kSlotsB, sizeof(Routine));
+    slots_c = (Routine*)calloc(kSlotsC, sizeof(Routine));
+    if (!slots_a || !slots_b || !slots_c) abort();  // a few megabytes at start-up
+    interp_only = interp_only_mode;
+    for (uint64_t i = 0; i < entry_point_count; i++) {
+        Routine* slot = find_routine_slot(entry_points[i].pc);
+        if (slot) *slot = entry_points[i].routine;
+    }
+    interp_init();
+    interp_set_cpu_type(1);
+}
+
+Routine* find_routine_slot(uint32_t pc) {
+    uint32_t b = pc & 0xFFFFFE;
+    if ((pc & 0xF00000) == 0) return &slots_a[b >> 1];
+    if ((pc & 0xE00000) != 0 && b < 0x300000) return &slots_b[(b - 0x200000) >> 1];
+    if (b >= 0xC00000 && b <= 0xCFFFFE) return &slots_c[(b >> 1) & 0xFFFF];
+    return nullptr;
+}
+
+// An odd PC, one with bits 24-31 set, and the system-ROM mirrors above
+// 0xC1FFFF have no routine of their own: a slot there would be entered at a
+// PC its routine does not contain. Banked routines hold only while bank 0 is
+// selected.
+Routine usable_routine(uint32_t pc) {
+    if (pc & 0xFF000001) return nullptr;
+    if (pc < 0x100000) return slots_a[pc >> 1];
+    if (pc >= 0x200000 && pc < 0x300000) return bank_offset ? nullptr : slots_b[(pc - 0x200000) >> 1];
+    if (pc >= 0xC00000 && pc < 0xC20000) return slots_c[(pc >> 1) & 0xFFFF];
+    return nullptr;
+}
+
+void store_to_interpreter() {
+    interp_set_register(kInterpRegSr, compose_sr());  // first: the SR decides where A7 goes
+    for (int i = 0; i < 8; i++) interp_set_register(kInterpRegD0 + i, cpu.data_regs[i]);
+    for (int i = 0; i < 8; i++) interp_set_register(kInterpRegA0 + i, cpu.addr_regs[i]);
+    interp_set_register(cpu.flag_s ? kInterpRegUsp : kInterpRegIsp, cpu.other_sp);
+    interp_set_register(kInterpRegPc, cpu.pc);
+    if (cpu.stopped)
+        interp_set_stopped();
+    else
+        interp_clear_stopped();
+    interp_active = 1;
+    interp_set_irq(highest_pending_level());
+}
+
+void load_from_interpreter() {
+    interp_active = 0;
+    uint32_t sr = interp_get_register(kInterpRegSr);
+    cpu.flag_t = sr >> 15 & 1;
+    cpu.flag_s = sr >> 13 & 1;
+    cpu.int_mask = sr >> 8 & 7;
+    cpu.flag_x = sr >> 4 & 1;
+    cpu.flag_n = sr >> 3 & 1;
+    cpu.flag_z = sr >> 2 & 1;
+    cpu.flag_v = sr >> 1 & 1;
+    cpu.flag_c = sr & 1;
+    for (int i = 0; i < 8; i++) cpu.data_regs[i] = interp_get_register(kInterpRegD0 + i);
+    for (int i = 0; i < 8; i++) cpu.addr_regs[i] = interp_get_register(kInterpRegA0 + i);
+    cpu.other_sp = interp_get_register(cpu.flag_s ? kInterpRegUsp : kInterpRegIsp);
+    cpu.pc = interp_get_register(kInterpRegPc);
+    cpu.stopped = interp_is_stopped();
+}
+
+void sync_interpreter_irq() {
+    if (interp_active) interp_set_irq(highest_pending_level());
+}
+
+static void take_interrupt(int level) {
+    cpu.stopped = 0;
+    uint16_t old_sr = compose_sr();
+    set_sr((uint16_t)(((level | 0x20) << 8) | (old_sr & 0x58FF)));
+    cpu.addr_regs[7] -= 4;
+    bus_write32(cpu.addr_regs[7], cpu.pc);
+    cpu.addr_regs[7] -= 2;
+    write_guest_word(cpu.addr_regs[7], old_sr);
+    cpu.pc = bus_read32(0x60 + 4 * (uint32_t)level);  // autovector
+    cycles += kInterruptCycles;
+    // pending_irq stays set until the guest acknowledges it; the raised mask
+    // keeps it from being taken again meanwhile.
+}
+
+static void interpret_slices() {
+    while (cycles < timeslice_end && !interp_is_stopped()) {
+        int64_t left = timeslice_end - cycles;  // read afresh: shorten_timeslice may lower it
+        cycles += interp_execute(left < kInterpSlice ? (int32_t)left : kInterpSlice);
+    }
+}
+
+static void interpret_until_routine() {
+    note_uncovered_entry(cpu.pc);
+    uint32_t start = cpu.pc;
+    uint32_t previous = start;
+    uint64_t steps_before = interpreted_instructions;
+    while (cycles < timeslice_end) {
+        if (interp_is_stopped()) break;
+        cycles += interp_execute(1);
+        interpreted_instructions += 1;
+        uint32_t next = interp_get_register(kInterpRegPc);
+        if (usable_routine(next)) break;
+        if (next < previous || next > previous + 10) note_uncovered_entry(next);
+        if (cycles >= timeslice_end) break;
+        previous = next;
+    }
+    profile_add(start, interpreted_instructions - steps_before);
+}
+
+void run_cpu(int64_t limit) {
+    timeslice_end = limit;
+    while (cycles < timeslice_end) {
+        trace_hook();
+        int level = highest_pending_level();
+        if (level > cpu.int_mask) take_interrupt(level);
+        if (cpu.stopped) {
+            cycles = timeslice_end;  // a stopped CPU idles to the end of the slice
+            return;
+        }
+        Routine routine = interp_only ? nullptr : usable_routine(cpu.pc);
+        if (routine) {
+            int64_t before = instructions;
+            if (verify_enabled)
+                verify_block(routine);
+            else
+                routine();
+            native_instructions += (uint64_t)(instructions - before);
+            native_blocks += 1;
+            continue;
+        }
+        store_to_interpreter();
+        if (interp_only)
+            interpret_slices();
+        else
+            interpret_until_routine();
+        load_from_interpreter();
+    }
+}

@@ -1,0 +1,29 @@
+// The dispatcher: runs the guest CPU up to a cycle limit, taking interrupts
+// between routine calls and calling the recompiled routine of the guest PC
+// through direct-index slots, or stepping the interpreter where no usable
+// routine exists. Also the register bridge between CpuState and the
+// interpreter.
+#pragma once
+#include <cstdint>
+
+struct EntryPoint;
+typedef void (*Routine)();
+
+extern int interp_active;  // the interpreter, not CpuState, holds the CPU
+extern bool interp_only;
+extern uint64_t native_blocks;
+extern uint64_t native_instructions;
+extern uint64_t interpreted_instructions;
+
+void exec_init(const EntryPoint* entry_points, uint64_t entry_point_count, bool interp_only_mode);
+void run_cpu(int64_t limit);
+// Slot of the PC, or null outside the program ROM, the banked window and the
+// system ROM.
+Routine* find_routine_slot(uint32_t pc);
+// The routine to call at this PC, or null when it must be interpreted.
+Routine usable_routine(uint32_t pc);
+void store_to_interpreter();
+void load_from_interpreter();
+void sync_interpreter_irq();
+// Frees the slot arrays (tests and shutdown).
+void exec_shutdown();

@@ -1,0 +1,84 @@
+// The 68000's 24-bit address space: two tables of 256 page pointers (64 KB
+// pages, guest bytes in big-endian order) that every access indexes first, and
+// the bus entry points that a null page sends the access to. Also the bank
+// switching of the window at 0x200000, the page-0 vector switch and the
+// backup RAM write lock.
+#pragma once
+#include <cstdint>
+
+struct BankSwitchTable;
+
+struct MachineConfig {
+    uint8_t* p_image;                     // program ROM image (first 1 MB fixed, the rest banked)
+    uint64_t p_image_size;
+    uint8_t* system_rom;                  // 131,072 bytes in 68000 byte order
+    int32_t backup_ram_present;
+    const BankSwitchTable* bank_switch;   // null: the value's low three bits pick a 1 MB bank
+    uint32_t bank_register_address;       // 0: any address in 0x2FFFF0-0x2FFFFF
+};
+
+extern uint8_t* read_pages[256];
+extern uint8_t* write_pages[256];
+extern uint8_t* shadow_read_pages[256];   // the real tables while verify records a block
+extern uint8_t* shadow_write_pages[256];
+extern uint8_t work_ram[65536];
+extern uint8_t backup_ram[65536];
+extern uint32_t bank_offset;              // selected bank within the banked part of the P image
+extern int vector_source;                 // 1: page 0 shows the system ROM's vectors
+extern int backup_ram_locked;
+
+// Bus entry points: 24-bit addresses, even for words (callers mask them).
+uint8_t bus_read8(uint32_t address);
+uint16_t bus_read16(uint32_t address);
+void bus_write8(uint32_t address, uint8_t value);
+void bus_write16(uint32_t address, uint16_t value);
+// Two word accesses, high word first, each through the page tables.
+uint32_t bus_read32(uint32_t address);
+void bus_write32(uint32_t address, uint32_t value);
+
+// Slow paths: video chip, palette, I/O ports, bank register, open bus.
+uint8_t bus_slow_read8(uint32_t address);
+uint16_t bus_slow_read16(uint32_t address);
+void bus_slow_write8(uint32_t address, uint8_t value);
+void bus_slow_write16(uint32_t address, uint16_t value);
+
+void setup_memory_map(const MachineConfig* config);
+void reset_memory_map();
+void select_vector_source(int value);
+void set_backup_ram_lock(int value);
+void write_bank_register(uint32_t address, uint32_t value);
+void map_banked_rom();
+
+// One guest access through the page tables, the bus entry point for a null
+// page. Word addresses lose bit 0, every address bits 24-31.
+inline uint8_t read_guest_byte(uint32_t address) {
+    uint32_t a = address & 0xFFFFFF;
+    const uint8_t* page = read_pages[a >> 16];
+    return page ? page[a & 0xFFFF] : bus_read8(a);
+}
+inline uint16_t read_guest_word(uint32_t address) {
+    uint32_t a = address & 0xFFFFFE;
+    const uint8_t* page = read_pages[a >> 16];
+    if (!page) return bus_read16(a);
+    const uint8_t* p = page + (a & 0xFFFF);
+    return (uint16_t)(p[0] << 8 | p[1]);
+}
+inline void write_guest_byte(uint32_t address, uint8_t value) {
+    uint32_t a = address & 0xFFFFFF;
+    uint8_t* page = write_pages[a >> 16];
+    if (page)
+        page[a & 0xFFFF] = value;
+    else
+        bus_write8(a, value);
+}
+inline void write_guest_word(uint32_t address, uint16_t value) {
+    uint32_t a = address & 0xFFFFFE;
+    uint8_t* page = write_pages[a >> 16];
+    if (!page) {
+        bus_write16(a, value);
+        return;
+    }
+    uint8_t* p = page + (a & 0xFFFF);
+    p[0] = (uint8_t)(value >> 8);
+    p[1] = (uint8_t)value;
+}
