@@ -179,8 +179,11 @@ int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoin
     memset(&input, 0, sizeof input);
     output_frame(framebuffer, &input);
     print_exec_stats();
-    if (options.dump_misses_path) dump_misses(options.dump_misses_path);
+    // A miss list that cannot be written has lost this run's entry points:
+    // the run does not end as a success.
+    int exit_code = 0;
+    if (options.dump_misses_path && dump_misses(options.dump_misses_path) != 0) exit_code = 1;
     output_close();
     video_shutdown();
-    return 0;
+    return exit_code;
 }
