@@ -55,6 +55,16 @@ struct LoadedFile {
     uint64_t size;
 };
 
+// The ROM images, read whole at start-up and kept for the whole run (the C
+// image only until its tiles are decoded). Nothing frees them at exit.
+static struct {
+    uint8_t* p_image;
+    uint8_t* c_image;
+    LoadedFile system_rom, sfix, sm1, lo, s_rom, m1;
+    uint8_t* v_images[8];
+    uint64_t v_sizes[8];
+} roms;
+
 static LoadedFile load_named(const char* directory, const char* name) {
     LoadedFile file = {name, nullptr, 0};
     file.data = load_rom_file(directory, name, &file.size);
@@ -78,16 +88,18 @@ int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoin
 
     // Every load is attempted, so each missing file gets its own line.
     uint64_t p_size = game_set->p_image_size;
-    uint8_t* p_image = load_rom_layout(options.rom_path, game_set);
-    LoadedFile system_rom = load_named(options.bios_path, options.bios_file);
-    LoadedFile sfix = load_named(options.bios_path, "sfix.sfix");
-    LoadedFile sm1 = load_named(options.bios_path, "sm1.sm1");
-    LoadedFile lo = load_named(options.bios_path, "000-lo.lo");
-    uint8_t* c_image = load_interleaved_roms(options.rom_path, game_set);
-    LoadedFile s_rom = load_named(options.rom_path, game_set->s_rom);
-    LoadedFile m1 = load_named(options.rom_path, game_set->m1_rom);
-    if (!p_image || !system_rom.data || !sfix.data || !sm1.data || !lo.data || !c_image || !s_rom.data ||
-        !m1.data) {
+    roms.p_image = load_rom_layout(options.rom_path, game_set);
+    roms.system_rom = load_named(options.bios_path, options.bios_file);
+    roms.sfix = load_named(options.bios_path, "sfix.sfix");
+    roms.sm1 = load_named(options.bios_path, "sm1.sm1");
+    roms.lo = load_named(options.bios_path, "000-lo.lo");
+    roms.c_image = load_interleaved_roms(options.rom_path, game_set);
+    roms.s_rom = load_named(options.rom_path, game_set->s_rom);
+    roms.m1 = load_named(options.rom_path, game_set->m1_rom);
+    const LoadedFile &system_rom = roms.system_rom, &sfix = roms.sfix, &sm1 = roms.sm1, &lo = roms.lo,
+                     &s_rom = roms.s_rom, &m1 = roms.m1;
+    if (!roms.p_image || !system_rom.data || !sfix.data || !sm1.data || !lo.data || !roms.c_image ||
+        !s_rom.data || !m1.data) {
         fputs(kMissingRoms, stderr);
         return 1;
     }
@@ -109,23 +121,22 @@ int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoin
     }
     byteswap16(system_rom.data, kSystemRomSize);
 
-    uint8_t* v_images[8] = {};
-    uint64_t v_sizes[8] = {};
     int v_count = 0;
     for (; v_count < 8 && game_set->v_roms[v_count]; v_count++) {
-        v_images[v_count] = load_rom_file(options.rom_path, game_set->v_roms[v_count], &v_sizes[v_count]);
-        if (!v_images[v_count]) return 1;
+        roms.v_images[v_count] = load_rom_file(options.rom_path, game_set->v_roms[v_count], &roms.v_sizes[v_count]);
+        if (!roms.v_images[v_count]) return 1;
     }
 
-    MachineConfig config = {p_image, p_size, system_rom.data, 1, game_set->bank_switch,
+    MachineConfig config = {roms.p_image, p_size, system_rom.data, 1, game_set->bank_switch,
                             game_set->bank_register_address};
     setup_memory_map(&config);
     io_reset(1);
-    if (video_init(c_image, game_set->c_image_size, s_rom.data, s_rom.size, sfix.data, lo.data,
+    if (video_init(roms.c_image, game_set->c_image_size, s_rom.data, s_rom.size, sfix.data, lo.data,
                    game_set->fix_bank_type) != 0)
         return 1;
-    free(c_image);
-    sound_init(m1.data, m1.size, sm1.data, v_images, v_sizes, v_count);
+    free(roms.c_image);
+    roms.c_image = nullptr;
+    sound_init(m1.data, m1.size, sm1.data, roms.v_images, roms.v_sizes, v_count);
     bool interp_only_mode = options.interp || entry_point_count == 0;
     exec_init(entry_points, entry_point_count, interp_only_mode);
     set_verify_mode(options.verify);

@@ -16,8 +16,10 @@ void log_bus_access(int, int, uint32_t, uint32_t) {}
 
 uint16_t peek_word(uint32_t address) {
     uint32_t a = address & 0xFFFFFE;
-    const uint8_t* page = (verify_recording ? shadow_read_pages : read_pages)[a >> 16];
-    return page ? (uint16_t)(page[a & 0xFFFF] << 8 | page[(a & 0xFFFF) + 1]) : 0xFFFF;
+    uint8_t* const* table = verify_recording ? shadow_read_pages : read_pages;
+    const uint8_t* page = table[a >> 16];
+    if (!page) return 0xFFFF;
+    return (uint16_t)(page[a & 0xFFFF] << 8 | page[(a & 0xFFFF) + 1]);
 }
 
 uint32_t replay_read(uint32_t address, int size) {

@@ -1,0 +1,196 @@
+// The ROM loaders on small fixture files written by the test.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/rom_set.h"
+
+namespace {
+
+struct RomDir {
+    std::string path;
+    RomDir() {
+        static int n = 0;
+        path = testing::TempDir() + "roms_" + std::to_string(getpid()) + "_" + std::to_string(n++);
+        mkdir(path.c_str(), 0755);
+    }
+    void write(const std::string& name, std::vector<uint8_t> bytes) const {
+        std::ofstream(path + "/" + name, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+    }
+};
+
+std::vector<uint8_t> counting(size_t n, uint8_t start = 0) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; i++) v[i] = (uint8_t)(start + i);
+    return v;
+}
+
+struct Load {
+    uint8_t* data;
+    uint64_t size;
+    std::string err;
+};
+
+Load load_file(const RomDir& dir, const char* name) {
+    Load l = {nullptr, 12345, ""};
+    testing::internal::CaptureStderr();
+    l.data = load_rom_file(dir.path.c_str(), name, &l.size);
+    l.err = testing::internal::GetCapturedStderr();
+    return l;
+}
+
+TEST(LoadRomFile, WholeFileAndFailures) {
+    RomDir dir;
+    dir.write("a.bin", counting(300));
+    dir.write("empty.bin", {});
+    mkdir((dir.path + "/subdir").c_str(), 0755);
+    Load a = load_file(dir, "a.bin");
+    ASSERT_NE(nullptr, a.data);
+    EXPECT_EQ(300u, a.size);
+    EXPECT_EQ(299 & 0xFF, a.data[299]);
+    free(a.data);
+    Load empty = load_file(dir, "empty.bin");
+    ASSERT_NE(nullptr, empty.data);
+    EXPECT_EQ(0u, empty.size);
+    free(empty.data);
+    for (const char* name : {"missing.bin", "subdir"}) {
+        Load l = load_file(dir, name);
+        EXPECT_EQ(nullptr, l.data) << name;
+        EXPECT_EQ(12345u, l.size) << name;
+        EXPECT_EQ("error: cannot open " + dir.path + "/" + name + "\n", l.err) << name;
+    }
+}
+
+TEST(LoadRomFile, PathThatDoesNotFitIsRefusedNotCut) {
+    RomDir dir;
+    std::string name(kRomPathMax, 'n');
+    dir.write("n", counting(4));  // a cut path must not find some other file
+    Load l = load_file(dir, name.c_str());
+    EXPECT_EQ(nullptr, l.data);
+    EXPECT_EQ(0u, l.err.find("error: cannot open "));
+}
+
+TEST(LoadRomFile, UnreadableFileIsAnOpenFailure) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    RomDir dir;
+    dir.write("secret.bin", counting(4));
+    chmod((dir.path + "/secret.bin").c_str(), 0);
+    EXPECT_EQ(nullptr, load_file(dir, "secret.bin").data);
+}
+
+TEST(Byteswap16, SwapsPairsAndLeavesAnOddByte) {
+    std::vector<uint8_t> v = {1, 2, 3, 4, 5};
+    byteswap16(v.data(), v.size());
+    EXPECT_EQ((std::vector<uint8_t>{2, 1, 4, 3, 5}), v);
+    byteswap16(v.data(), 0);
+    byteswap16(v.data(), 1);
+    EXPECT_EQ(2, v[0]);
+}
+
+GameSet layout_set(uint32_t p_size, std::vector<RomLayoutEntry> rows) {
+    GameSet set = {};
+    set.p_image_size = p_size;
+    for (size_t i = 0; i < rows.size(); i++) set.p_layout[i] = rows[i];
+    return set;
+}
+
+TEST(LoadRomLayout, CopiesSwapsAndChecksEachRow) {
+    RomDir dir;
+    dir.write("p1", counting(16));
+    dir.write("p2", counting(8, 0x80));
+    GameSet set = layout_set(32, {{"p1", 0, 0, 16, 1}, {"p2", 2, 20, 5, 1}, {"p1", 0, 8, 2, 0}});
+    testing::internal::CaptureStderr();
+    uint8_t* image = load_rom_layout(dir.path.c_str(), &set);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    ASSERT_NE(nullptr, image);
+    std::vector<uint8_t> got(image, image + 32);
+    std::vector<uint8_t> expected = {1, 0, 3, 2, 5, 4, 7, 6, 0, 1, 11, 10, 13, 12, 15, 14,
+                                     0, 0, 0, 0, 0x83, 0x82, 0x85, 0x84, 0x86, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(expected, got);  // later rows overwrite, an odd last byte stays, the rest is 0
+    free(image);
+}
+
+TEST(LoadRomLayout, RowOutsideItsFileOrTheImage) {
+    RomDir dir;
+    dir.write("p1", counting(16));
+    struct {
+        const char* name;
+        RomLayoutEntry row;
+        uint32_t p_size;
+        bool ok;
+    } cases[] = {
+        {"source range ends at the file's end", {"p1", 4, 0, 12, 0}, 16, true},
+        {"one byte past the file", {"p1", 5, 0, 12, 0}, 16, false},
+        {"destination ends at the image's end", {"p1", 0, 4, 12, 0}, 16, true},
+        {"one byte past the image", {"p1", 0, 5, 12, 0}, 16, false},
+        {"offset plus length does not wrap", {"p1", 0xFFFFFFF0u, 0, 0x20, 0}, 16, false},
+    };
+    for (auto& c : cases) {
+        GameSet set = layout_set(c.p_size, {c.row});
+        testing::internal::CaptureStderr();
+        uint8_t* image = load_rom_layout(dir.path.c_str(), &set);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(c.ok, image != nullptr) << c.name;
+        EXPECT_EQ(c.ok ? "" : "error: p1 is smaller than the layout expects\n", err) << c.name;
+        free(image);
+    }
+    GameSet missing = layout_set(16, {{"nope", 0, 0, 1, 0}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, load_rom_layout(dir.path.c_str(), &missing));
+    EXPECT_EQ("error: cannot open " + dir.path + "/nope\n", testing::internal::GetCapturedStderr());
+}
+
+GameSet pair_set(uint32_t c_size, std::vector<RomPair> pairs) {
+    GameSet set = {};
+    set.c_image_size = c_size;
+    for (size_t i = 0; i < pairs.size(); i++) set.c_pairs[i] = pairs[i];
+    return set;
+}
+
+TEST(LoadInterleavedRoms, InterleavesPairsAndZeroFillsTheRest) {
+    RomDir dir;
+    dir.write("c1", {1, 2, 3});
+    dir.write("c2", {0x11, 0x12, 0x13});
+    dir.write("c3", {4});
+    dir.write("c4", {0x14});
+    GameSet set = pair_set(10, {{"c1", "c2"}, {"c3", "c4"}});
+    uint8_t* image = load_interleaved_roms(dir.path.c_str(), &set);
+    ASSERT_NE(nullptr, image);
+    std::vector<uint8_t> got(image, image + 10);
+    EXPECT_EQ((std::vector<uint8_t>{1, 0x11, 2, 0x12, 3, 0x13, 4, 0x14, 0, 0}), got);
+    free(image);
+}
+
+TEST(LoadInterleavedRoms, PairsThatCannotBeCombined) {
+    RomDir dir;
+    dir.write("c1", {1, 2, 3});
+    dir.write("c2", {1, 2, 3, 4});
+    dir.write("c3", {1, 2, 3});
+    struct {
+        const char* name;
+        GameSet set;
+        std::string err;
+    } cases[] = {
+        {"sizes differ", pair_set(100, {{"c1", "c2"}}), ""},
+        {"too big for the image", pair_set(5, {{"c1", "c3"}}), ""},
+        {"second missing", pair_set(100, {{"c1", "cx"}}), "error: cannot open " + dir.path + "/cx\n"},
+        {"both missing", pair_set(100, {{"cy", "cx"}}),
+         "error: cannot open " + dir.path + "/cy\nerror: cannot open " + dir.path + "/cx\n"},
+    };
+    for (auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(nullptr, load_interleaved_roms(dir.path.c_str(), &c.set)) << c.name;
+        EXPECT_EQ(c.err, testing::internal::GetCapturedStderr()) << c.name;
+    }
+    GameSet exact = pair_set(6, {{"c1", "c3"}});
+    uint8_t* image = load_interleaved_roms(dir.path.c_str(), &exact);
+    EXPECT_NE(nullptr, image);
+    free(image);
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// The halvorn program as a process against fixture ROM directories: the
+// start-up messages and exit codes, the ROM checks, the frame loop's outputs
+// and the end of a run by a signal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace {
+
+const std::string kUsage =
+    "usage: " HALVORN_BINARY " [options]\n"
+    "  --rom-path DIR        game ROM files (default: roms)\n"
+    "  --bios-path DIR       system ROM files (default: the ROM path)\n"
+    "  --bios FILE           system ROM (default: sp-s2.sp1, MVS Asia/Europe)\n"
+    "  --headless            no window; run as fast as possible\n"
+    "  --record FILE.mp4     pipe frames to ffmpeg\n"
+    "  --frames N            stop after N frames\n"
+    "  --screenshot N:FILE   save frame N as PNG (repeatable)\n"
+    "  --input FILE          scripted input (see docs/running.md)\n"
+    "  --interp              run everything in the interpreter\n"
+    "  --verify              re-run every recompiled block in the interpreter and compare\n"
+    "  --dump-misses FILE    write interpreted entry points for the recompiler\n"
+    "  --scale N             window scale (default 3)\n"
+    "  --fullscreen          fullscreen, 4:3 letterboxed\n"
+    "  --wav FILE            write the audio to a WAV file\n"
+    "  --mute                no sound from the window\n";
+
+const char kMissing[] = "error: missing ROM files; see docs/running.md for the expected set\n";
+const char kBanner[] = "[halvorn] fenrik: 0 recompiled entry points, interpreter only\n";
+
+std::string temp_dir(const std::string& name) {
+    std::string path = testing::TempDir() + "startup_" + std::to_string(getpid()) + "_" + name;
+    mkdir(path.c_str(), 0755);
+    return path;
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+}
+
+// A system ROM whose reset vectors point at a branch to itself at
+// 0xC00400, stored word-swapped as on disk.
+std::vector<uint8_t> system_rom(size_t size) {
+    std::vector<uint8_t> rom(size);
+    const uint8_t words[] = {0x00, 0x10, 0xF3, 0x00, 0x00, 0xC0, 0x04, 0x00};  // SSP 0x10F300, PC 0xC00400
+    for (int i = 0; i < 8; i++) rom[i ^ 1] = words[i];
+    if (size > 0x401) {
+        rom[0x400] = 0xFE;  // 0x60FE, BRA.S to itself
+        rom[0x401] = 0x60;
+    }
+    return rom;
+}
+
+struct GameDir {
+    std::string games, bios;
+};
+
+// The fenrik set's files (the game's and the system's in one directory),
+// small wherever the loaders allow.
+const GameDir& fixture() {
+    static GameDir dir;
+    if (!dir.games.empty()) return dir;
+    dir.games = temp_dir("games");
+    dir.bios = dir.games;
+    write_file(dir.games + "/917-p1.p1", std::vector<uint8_t>(0x100000));
+    write_file(dir.games + "/917-p2.ep1", std::vector<uint8_t>(0x400000));
+    for (int i = 1; i <= 6; i++) write_file(dir.games + "/917-c" + std::to_string(i) + ".c" + std::to_string(i), std::vector<uint8_t>(256));
+    write_file(dir.games + "/917-s1.s1", std::vector<uint8_t>(4096));
+    write_file(dir.games + "/917-m1.m1", std::vector<uint8_t>(65536));
+    for (int i = 1; i <= 3; i++) write_file(dir.games + "/917-v" + std::to_string(i) + ".v" + std::to_string(i), std::vector<uint8_t>(4096));
+    write_file(dir.games + "/sp-s2.sp1", system_rom(131072));
+    write_file(dir.games + "/sfix.sfix", std::vector<uint8_t>(131072));
+    write_file(dir.games + "/sm1.sm1", std::vector<uint8_t>(131072));
+    write_file(dir.games + "/000-lo.lo", std::vector<uint8_t>(65536));
+    return dir;
+}
+
+// A system directory like the fixture's with one file replaced.
+std::string bios_variant(const std::string& name, const std::string& replaced, std::vector<uint8_t> bytes) {
+    std::string dir = temp_dir(name);
+    const char* files[] = {"sp-s2.sp1", "sfix.sfix", "sm1.sm1", "000-lo.lo"};
+    for (const char* f : files) {
+        std::ifstream in(fixture().bios + "/" + f, std::ios::binary);
+        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        write_file(dir + "/" + f, replaced == f ? bytes : data);
+    }
+    return dir;
+}
+
+ProcessResult halvorn(std::vector<std::string> args, double timeout = 60) {
+    args.insert(args.begin(), HALVORN_BINARY);
+    return run_process(args, {}, timeout);
+}
+
+TEST(Startup, HelpPrintsTheUsageByteForByte) {
+    for (const char* flag : {"--help", "-h"}) {
+        ProcessResult r = halvorn({"--headless", flag});
+        EXPECT_EQ(0, r.exit_code) << flag;
+        EXPECT_EQ(kUsage, r.err) << flag;
+    }
+}
+
+TEST(Startup, UsageErrorsExitWithTwo) {
+    const std::vector<std::string> cases[] = {{"--bogus"}, {"--rom-path"}, {"--screenshot", "x.png"}, {"--scale", "0"}};
+    for (const auto& args : cases) {
+        ProcessResult r = halvorn(args);
+        EXPECT_EQ(2, r.exit_code) << args[0];
+        EXPECT_EQ(kUsage, r.err) << args[0];
+    }
+}
+
+TEST(Startup, EmptyDirectoryListsEveryMissingFile) {
+    std::string empty = temp_dir("empty");
+    ProcessResult r = halvorn({"--rom-path", empty, "--headless"});
+    EXPECT_EQ(1, r.exit_code);
+    std::string expected;
+    for (const char* name : {"917-p1.p1", "sp-s2.sp1", "sfix.sfix", "sm1.sm1", "000-lo.lo", "917-c1.c1",
+                             "917-c2.c2", "917-s1.s1", "917-m1.m1"})
+        expected += "error: cannot open " + empty + "/" + name + "\n";
+    EXPECT_EQ(expected + kMissing, r.err);
+}
+
+TEST(Startup, SystemRomMustHold128KB) {
+    const GameDir& dir = fixture();
+    std::string short_bios = bios_variant("short_bios", "sp-s2.sp1", system_rom(131071));
+    ProcessResult r = halvorn({"--rom-path", dir.games, "--bios-path", short_bios, "--headless", "--frames", "1"});
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ("error: sp-s2.sp1 is not a 128 KB system ROM\n", r.err);
+    r = halvorn({"--rom-path", dir.games, "--headless", "--frames", "1"});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(0u, r.err.find(kBanner)) << r.err;
+    std::string long_bios = bios_variant("long_bios", "sp-s2.sp1", system_rom(262144));
+    r = halvorn({"--rom-path", dir.games, "--bios-path", long_bios, "--headless", "--frames", "1"});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+}
+
+TEST(Startup, FilesShorterThanTheirUseAreRefused) {
+    const GameDir& dir = fixture();
+    struct {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* line;
+    } cases[] = {
+        {"sfix.sfix", std::vector<uint8_t>(131071), "error: sfix.sfix is shorter than 131072 bytes\n"},
+        {"sm1.sm1", std::vector<uint8_t>(1000), "error: sm1.sm1 is shorter than 131072 bytes\n"},
+        {"000-lo.lo", std::vector<uint8_t>(65535), "error: 000-lo.lo is shorter than 65536 bytes\n"},
+    };
+    for (auto& c : cases) {
+        std::string bios = bios_variant(std::string("short_") + c.file, c.file, c.bytes);
+        ProcessResult r = halvorn({"--rom-path", dir.games, "--bios-path", bios, "--headless", "--frames", "1"});
+        EXPECT_EQ(1, r.exit_code) << c.file;
+        EXPECT_EQ(std::string(c.line) + kMissing, r.err) << c.file;
+    }
+}
+
+TEST(Startup, DirectoryWhereARomFileBelongsIsAnOpenFailure) {
+    std::string bios = bios_variant("dir_bios", "", {});
+    unlink((bios + "/sfix.sfix").c_str());
+    mkdir((bios + "/sfix.sfix").c_str(), 0755);
+    ProcessResult r = halvorn({"--rom-path", fixture().games, "--bios-path", bios, "--headless", "--frames", "1"});
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ("error: cannot open " + bios + "/sfix.sfix\n" + kMissing, r.err);
+}
+
+TEST(Startup, BiosOptionNamesTheSystemRom) {
+    std::string bios = bios_variant("named_bios", "", {});
+    rename((bios + "/sp-s2.sp1").c_str(), (bios + "/other.bin").c_str());
+    ProcessResult r = halvorn({"--rom-path", fixture().games, "--bios-path", bios, "--bios", "other.bin",
+                               "--headless", "--frames", "1"});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+}
+
+TEST(Startup, MissingAdpcmRomEndsWithoutTheMissingSetLine) {
+    std::string games = temp_dir("no_v2");
+    for (const char* f : {"917-p1.p1", "917-p2.ep1", "917-c1.c1", "917-c2.c2", "917-c3.c3", "917-c4.c4", "917-c5.c5",
+                          "917-c6.c6", "917-s1.s1", "917-m1.m1", "917-v1.v1", "917-v3.v3"})
+        symlink((fixture().games + "/" + f).c_str(), (games + "/" + f).c_str());
+    ProcessResult r = halvorn({"--rom-path", games, "--bios-path", fixture().bios, "--headless", "--frames", "1"});
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ("error: cannot open " + games + "/917-v2.v2\n", r.err);
+}
+
+TEST(Startup, ZeroFramesStillShutsDown) {
+    ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "0"});
+    EXPECT_EQ(0, r.exit_code);
+    EXPECT_EQ(0u, r.err.find(kBanner)) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("[exec] native blocks 0, native instructions 0, interpreted instructions 0 "
+                                            "(0.00% native), 0 uncovered entry points\n"))
+        << r.err;
+}
+
+TEST(Startup, InputScriptErrorsEndTheStartUp) {
+    std::string dir = temp_dir("scripts");
+    write_file(dir + "/bad.txt", {'1', '0', ' ', 'S', 'T', 'A', 'R', 'T', '\n'});
+    ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--input", dir + "/bad.txt"});
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ(dir + "/bad.txt:1: unknown button 'START'\n", r.err);
+    r = halvorn({"--rom-path", fixture().games, "--headless", "--input", dir + "/none.txt"});
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ("error: cannot open " + dir + "/none.txt\n", r.err);
+}
+
+TEST(Startup, ScreenshotThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+    ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "3", "--screenshot",
+                               "1:/nonexistent/dir/a.png", "--screenshot", "9:/nonexistent/dir/never.png"});
+    EXPECT_EQ(0, r.exit_code);
+    EXPECT_NE(std::string::npos, r.err.find("error: cannot write /nonexistent/dir/a.png\n")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("never.png"));
+    EXPECT_NE(std::string::npos, r.err.find("[exec]"));
+}
+
+TEST(Startup, SignalEndsAHeadlessRunWithItsShutdown) {
+    for (int sig : {SIGTERM, SIGINT}) {
+        RunningProcess p = start_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        kill(p.pid, sig);
+        ProcessResult r = wait_process(p, 30);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(0, r.exit_code) << sig << r.err;
+        EXPECT_NE(std::string::npos, r.err.find("[exec]")) << r.err;
+    }
+}
+
+}  // namespace
