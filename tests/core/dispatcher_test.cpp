@@ -90,8 +90,28 @@ TEST_F(DispatcherFixture, SlotsIndexTheThreeRegions) {
         ASSERT_NE(nullptr, slot) << std::hex << c.pc;
         EXPECT_EQ(c.expected, *slot) << std::hex << c.pc;
     }
-    const uint32_t no_slot[] = {0x100000, 0x10FFFE, 0x300000, 0x3C0000, 0xD00000, 0xBFFFFE, 0xE00000};
+    const uint32_t no_slot[] = {0x100000, 0x10FFFE, 0x1FFFFE, 0x300000, 0x3C0000, 0xD00000, 0xBFFFFE, 0xE00000};
     for (uint32_t pc : no_slot) EXPECT_EQ(nullptr, find_routine_slot(pc)) << std::hex << pc;
+}
+
+TEST_F(DispatcherFixture, SlotBoundaries) {
+    // First and last slot of each array, and that neighbouring arrays do
+    // not share a slot.
+    struct {
+        uint32_t pc;
+        uint32_t same_slot_as;
+    } cases[] = {
+        {0x000000, 0x000001}, {0x0FFFFE, 0x0FFFFF}, {0x200000, 0x200001},
+        {0x2FFFFE, 0x2FFFFF}, {0xC00000, 0xC20000}, {0xC1FFFE, 0xCFFFFE},
+    };
+    for (auto& c : cases) {
+        ASSERT_NE(nullptr, find_routine_slot(c.pc)) << std::hex << c.pc;
+        EXPECT_EQ(find_routine_slot(c.pc), find_routine_slot(c.same_slot_as)) << std::hex << c.pc;
+    }
+    EXPECT_NE(find_routine_slot(0x0FFFFE), find_routine_slot(0x200000));
+    EXPECT_NE(find_routine_slot(0x2FFFFE), find_routine_slot(0xC00000));
+    EXPECT_EQ(nullptr, find_routine_slot(0x100000));
+    EXPECT_EQ(nullptr, find_routine_slot(0xD00000));
 }
 
 TEST_F(DispatcherFixture, EmptyTableLeavesEverySlotNull) {
