@@ -1,5 +1,6 @@
 // The output sinks: the window (unless headless), the ffmpeg recording, the
-// WAV file and the PNG screenshots.
+// WAV file and the PNG screenshots. The frame loop hands every frame's
+// picture and audio here and never needs to know which sinks exist.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -7,14 +8,34 @@
 struct InputState;
 struct AudioFrame;
 
-// 0, or -1 after an "error: " line.
+// Starts ffmpeg when record_path is given, then opens the window unless
+// headless. 0, or -1 after an "error: " line.
 int output_open(const char* title, int scale, int fullscreen, int headless, const char* record_path);
 // frame is the framebuffer or null; false means the user asked to quit.
 bool output_frame(const uint32_t* frame, InputState* input);
+// count AudioFrames to the WAV file and, unless headless or muted, the SDL
+// audio queue.
 void output_audio(const AudioFrame* frames, uint64_t count);
+// Stops the SDL audio feed only; the WAV file still receives everything.
 void output_set_mute();
+// Ends the recording (waiting for ffmpeg), finishes the WAV header, closes
+// the window.
 void output_close();
-// 0, or -1 after an "error: " line.
+
+// Creates the WAV file with an empty header. 0, or -1 after "error: cannot
+// write %s". A write that fails later prints the same line once and the file
+// is closed.
 int wav_open(const char* path);
-// 0, or -1 when the file cannot be written.
+// The 44 header bytes for data_bytes of samples at the file's position; 0 or
+// -1 when the write fails.
+int wav_write_header(FILE* file, uint32_t data_bytes);
+
+// A width x height picture of 0xAARRGGBB pixels as an RGB PNG. 0, or -1
+// without a message when the file cannot be created or written.
 int png_write_rgb(const char* path, const uint32_t* pixels, int width, int height);
+// One chunk: length, type, data (may be null when length is 0), CRC-32. 0 or
+// -1 when a write fails.
+int png_write_chunk(FILE* file, const char* type, const uint8_t* data, uint32_t length);
+// The CRC-32 (reflected, polynomial 0xEDB88320) after length more bytes;
+// start with 0, and chain calls to cover a concatenation.
+uint32_t png_crc32(uint32_t crc, const uint8_t* data, uint64_t length);

@@ -1,0 +1,96 @@
+// The WAV writer: 16-bit stereo PCM at 55,555 Hz, a 44-byte header and the
+// samples, nothing else. The header is written with data size 0 at open and
+// rewritten with the final size at the end, so a run that never reaches the
+// end leaves a file that says it is empty. Every write and the close are
+// checked; after the first failure the file is closed and no more is written.
+#include <cstdlib>
+#include <cstring>
+
+#include "../sound/ym_audio.h"
+#include "output.h"
+#include "wav.h"
+
+static constexpr uint32_t kHeaderBytes = 44;
+static constexpr uint32_t kBytesPerFrame = 4;
+static constexpr uint64_t kChunkFrames = 4096;  // the frame loop hands over at most this many
+
+static const char kCannotWrite[] = "error: cannot write %s\n";
+
+static FILE* wav_file;
+static char* wav_path;
+static uint32_t wav_data_bytes;  // wraps modulo 2^32, as the header fields do
+static uint8_t sample_bytes[kChunkFrames * kBytesPerFrame];
+
+static void put_le16(uint8_t* out, uint32_t value) {
+    out[0] = (uint8_t)value;
+    out[1] = (uint8_t)(value >> 8);
+}
+
+static void put_le32(uint8_t* out, uint32_t value) {
+    put_le16(out, value);
+    put_le16(out + 2, value >> 16);
+}
+
+int wav_write_header(FILE* file, uint32_t data_bytes) {
+    uint8_t h[kHeaderBytes];
+    memcpy(h + 0, "RIFF", 4);
+    put_le32(h + 4, data_bytes + 36);
+    memcpy(h + 8, "WAVE", 4);
+    memcpy(h + 12, "fmt ", 4);
+    put_le32(h + 16, 16);  // format chunk size
+    put_le16(h + 20, 1);   // PCM
+    put_le16(h + 22, 2);   // channels
+    put_le32(h + 24, kAudioRate);
+    put_le32(h + 28, kAudioRate * kBytesPerFrame);
+    put_le16(h + 32, kBytesPerFrame);
+    put_le16(h + 34, 16);  // bits per sample
+    memcpy(h + 36, "data", 4);
+    put_le32(h + 40, data_bytes);
+    return fwrite(h, 1, sizeof h, file) == sizeof h ? 0 : -1;
+}
+
+static void drop_file(bool report) {
+    if (report) fprintf(stderr, kCannotWrite, wav_path);
+    free(wav_path);
+    wav_path = nullptr;
+    wav_file = nullptr;
+}
+
+int wav_open(const char* path) {
+    FILE* file = fopen(path, "wb");
+    if (!file || wav_write_header(file, 0) != 0) {
+        if (file) fclose(file);
+        fprintf(stderr, kCannotWrite, path);
+        return -1;
+    }
+    wav_file = file;
+    wav_path = strdup(path);
+    wav_data_bytes = 0;
+    return 0;
+}
+
+void wav_append(const AudioFrame* frames, uint64_t count) {
+    while (wav_file && count > 0) {
+        uint64_t n = count < kChunkFrames ? count : kChunkFrames;
+        for (uint64_t i = 0; i < n; i++) {
+            put_le16(sample_bytes + 4 * i, (uint16_t)frames[i].left);
+            put_le16(sample_bytes + 4 * i + 2, (uint16_t)frames[i].right);
+        }
+        size_t bytes = (size_t)(n * kBytesPerFrame);
+        if (fwrite(sample_bytes, 1, bytes, wav_file) != bytes) {
+            fclose(wav_file);
+            drop_file(true);
+            return;
+        }
+        wav_data_bytes += (uint32_t)bytes;
+        frames += n;
+        count -= n;
+    }
+}
+
+void wav_finish() {
+    if (!wav_file) return;
+    bool ok = fseek(wav_file, 0, SEEK_SET) == 0 && wav_write_header(wav_file, wav_data_bytes) == 0;
+    if (fclose(wav_file) != 0) ok = false;
+    drop_file(!ok);
+}

@@ -1,0 +1,14 @@
+// The WAV sink as the output sinks drive it: samples appended each frame and
+// the header finished at shutdown. wav_open and wav_write_header are in
+// output.h.
+#pragma once
+#include <cstdint>
+
+struct AudioFrame;
+
+// Appends count frames when a WAV file is open; a failed write prints
+// "error: cannot write %s" once and closes the file.
+void wav_append(const AudioFrame* frames, uint64_t count);
+// Rewrites the header with the final data size and closes the file (when
+// one is open); a failure prints "error: cannot write %s".
+void wav_finish();

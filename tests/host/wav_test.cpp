@@ -1,0 +1,130 @@
+// The WAV sink through the output sinks of a headless run: the header bytes
+// against their table, the size, what sox reads back, the header of a file
+// that was never finished, --mute, and writes that fail.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "host/output.h"
+#include "sound/ym_audio.h"
+
+namespace {
+
+uint32_t le32(const std::string& s, size_t at) {
+    return (uint32_t)(uint8_t)s[at] | (uint32_t)(uint8_t)s[at + 1] << 8 | (uint32_t)(uint8_t)s[at + 2] << 16 |
+           (uint32_t)(uint8_t)s[at + 3] << 24;
+}
+
+std::vector<AudioFrame> tone(size_t n) {
+    std::vector<AudioFrame> frames(n);
+    for (size_t i = 0; i < n; i++) {
+        frames[i].left = (int16_t)(i * 37 - 30000);
+        frames[i].right = (int16_t)-(int16_t)(i * 11);
+    }
+    return frames;
+}
+
+// Writes frames in batches of at most 4,096, as the frame loop does.
+void feed(const std::vector<AudioFrame>& frames) {
+    for (size_t at = 0; at < frames.size(); at += 4096)
+        output_audio(frames.data() + at, std::min<size_t>(4096, frames.size() - at));
+}
+
+struct HeaderField {
+    const char* name;
+    size_t offset, size;
+    uint32_t value;  // for the four-letter fields: the letters as little-endian bytes
+};
+
+uint32_t letters(const char* s) { return le32(std::string(s, 4), 0); }
+
+class WavTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = make_temp_dir();
+        path = dir + "/out.wav";
+        ASSERT_EQ(output_open("test", 1, 0, 1, nullptr), 0);
+    }
+    std::string dir, path;
+};
+
+TEST_F(WavTest, HeaderAndSamplesMatchTheFormat) {
+    const uint32_t n = 10000;
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    std::vector<AudioFrame> frames = tone(n);
+    feed(frames);
+    output_close();
+
+    std::string file = read_file(path);
+    ASSERT_EQ(file.size(), 44u + 4u * n);
+    const HeaderField fields[] = {
+        {"RIFF", 0, 4, letters("RIFF")},   {"RIFF size", 4, 4, 4 * n + 36}, {"WAVE", 8, 4, letters("WAVE")},
+        {"fmt ", 12, 4, letters("fmt ")},  {"fmt size", 16, 4, 16},         {"PCM", 20, 2, 1},
+        {"channels", 22, 2, 2},            {"rate", 24, 4, 55555},          {"byte rate", 28, 4, 222220},
+        {"block align", 32, 2, 4},         {"bits", 34, 2, 16},             {"data", 36, 4, letters("data")},
+        {"data size", 40, 4, 4 * n},
+    };
+    for (const HeaderField& f : fields) {
+        uint32_t v = f.size == 4 ? le32(file, f.offset) : le32(file + "\0\0", f.offset) & 0xFFFF;
+        EXPECT_EQ(v, f.value) << f.name;
+    }
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t sample = le32(file, 44 + 4 * i);
+        ASSERT_EQ(sample, (uint16_t)frames[i].left | (uint32_t)(uint16_t)frames[i].right << 16) << "frame " << i;
+    }
+
+    if (!have_program("sox")) GTEST_SKIP() << "sox is not installed";
+    ChildResult info = run_child({"soxi", "-c", path});
+    EXPECT_EQ(info.out, "2\n");
+    info = run_child({"soxi", "-r", path});
+    EXPECT_EQ(info.out, "55555\n");
+    info = run_child({"soxi", "-s", path});
+    EXPECT_EQ(info.out, std::to_string(n) + "\n");
+    ChildResult raw = run_child({"sox", path, "-t", "raw", "-e", "signed", "-b", "16", "-L", "-"});
+    ASSERT_TRUE(WIFEXITED(raw.status) && WEXITSTATUS(raw.status) == 0) << raw.err;
+    EXPECT_TRUE(raw.out == file.substr(44)) << "sox reads other samples than were written";
+}
+
+TEST_F(WavTest, UnfinishedFileSaysItIsEmptyAndMuteStillWrites) {
+    output_set_mute();
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    feed(tone(20000));  // 80,000 bytes: well past the stream's buffer
+    std::string early = read_file(path);
+    ASSERT_GE(early.size(), 44u);
+    EXPECT_EQ(le32(early, 4), 36u);
+    EXPECT_EQ(le32(early, 40), 0u);
+    output_close();
+    std::string file = read_file(path);
+    EXPECT_EQ(file.size(), 44u + 80000u);
+    EXPECT_EQ(le32(file, 40), 80000u);
+}
+
+TEST_F(WavTest, EmptyRunLeavesOnlyTheHeader) {
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    output_close();
+    std::string file = read_file(path);
+    ASSERT_EQ(file.size(), 44u);
+    EXPECT_EQ(le32(file, 4), 36u);
+    EXPECT_EQ(le32(file, 40), 0u);
+}
+
+TEST_F(WavTest, FailuresPrintOneLineEach) {
+    std::string missing = dir + "/no/such.wav";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(wav_open(missing.c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + missing + "\n");
+
+    // /dev/full takes the header into the stream's buffer and refuses it at
+    // the first flush: one line, then nothing more is written.
+    ASSERT_EQ(wav_open("/dev/full"), 0);
+    testing::internal::CaptureStderr();
+    feed(tone(40000));
+    feed(tone(40000));
+    output_close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write /dev/full\n");
+}
+
+}  // namespace
