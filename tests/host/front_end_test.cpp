@@ -1,0 +1,204 @@
+// The SDL front end in-process on SDL's dummy video and audio drivers: the
+// audio queue's bound and trim seen through its trace, a run without an
+// audio device, quit events, the null first frame, and controller hot-plug
+// into the two player slots with SDL's virtual controllers.
+#include <gtest/gtest.h>
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/runtime_main.h"
+#include "host/output.h"
+#include "sound/ym_audio.h"
+
+namespace {
+
+class FrontEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        unsetenv("HV_AUDIO_TRACE");
+        unsetenv("HV_WINDOW_TRACE");
+    }
+    void TearDown() override {
+        unsetenv("HV_AUDIO_TRACE");
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_VIDEODRIVER");
+    }
+    // Opens the window and the sound on the dummy drivers, keeping what
+    // they print.
+    void open() {
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(output_open("front end test", 1, 0, 0, nullptr), 0);
+        opened_err = testing::internal::GetCapturedStderr();
+    }
+    std::string opened_err;
+};
+
+struct SdlTrace {
+    double queued_ms, max_ms;
+    long long fed;
+    int stalls;
+};
+
+std::vector<SdlTrace> fed_lines(const std::string& err) {
+    std::vector<SdlTrace> lines;
+    for (size_t at = 0; (at = err.find("[audio-sdl] fed ", at)) != std::string::npos; at++) {
+        SdlTrace t;
+        if (sscanf(err.c_str() + at, "[audio-sdl] fed %lld frames, queued %lf ms, max %lf ms, stalls %d", &t.fed,
+                   &t.queued_ms, &t.max_ms, &t.stalls) == 4)
+            lines.push_back(t);
+    }
+    return lines;
+}
+
+TEST_F(FrontEnd, AudioQueueStaysWithinItsBoundWhenFedTooFast) {
+    setenv("HV_AUDIO_TRACE", "1", 1);
+    open();
+    EXPECT_NE(opened_err.find("[audio-sdl] device "), std::string::npos) << opened_err;
+    EXPECT_NE(opened_err.find("; source 55555 Hz stereo\n"), std::string::npos) << opened_err;
+
+    // Three seconds of source audio in a fraction of that: the queue must be
+    // trimmed over and over. The trace checks the queue after every batch.
+    std::vector<AudioFrame> batch(939);
+    for (size_t i = 0; i < batch.size(); i++) batch[i] = AudioFrame{(int16_t)(i * 50), (int16_t)-(int16_t)(i * 50)};
+    testing::internal::CaptureStderr();
+    for (int j = 0; j < 178; j++) output_audio(batch.data(), batch.size());
+    std::string err = testing::internal::GetCapturedStderr();
+    output_close();
+
+    std::vector<SdlTrace> lines = fed_lines(err);
+    ASSERT_EQ(lines.size(), 3u) << err;
+    EXPECT_EQ(lines[0].fed, 939 * 60);  // the batch that carried the total past 55,555
+    for (const SdlTrace& t : lines) {
+        EXPECT_LE(t.max_ms, 150.0) << err;
+        EXPECT_LE(t.queued_ms, 150.0) << err;
+    }
+    EXPECT_GE(lines[2].stalls, 10) << err;
+    // A trim leaves 0.08 s; the batches after it refill towards 0.15 s.
+    EXPECT_GE(lines[2].queued_ms, 70.0) << err;
+}
+
+TEST_F(FrontEnd, MutedRunFeedsNothing) {
+    setenv("HV_AUDIO_TRACE", "1", 1);
+    open();
+    output_set_mute();
+    std::vector<AudioFrame> batch(4096);
+    testing::internal::CaptureStderr();
+    for (int j = 0; j < 30; j++) output_audio(batch.data(), batch.size());
+    std::string err = testing::internal::GetCapturedStderr();
+    output_close();
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(FrontEnd, NoAudioDeviceGoesOnSilent) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    setenv("HV_AUDIO_TRACE", "1", 1);
+    open();
+    EXPECT_NE(opened_err.find("warning: no sound: "), std::string::npos) << opened_err;
+    EXPECT_EQ(opened_err.find("[audio-sdl]"), std::string::npos) << opened_err;
+    std::vector<AudioFrame> batch(4096);
+    testing::internal::CaptureStderr();
+    for (int j = 0; j < 30; j++) output_audio(batch.data(), batch.size());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    InputState input = {};
+    EXPECT_TRUE(output_frame(nullptr, &input));
+    output_close();
+}
+
+TEST_F(FrontEnd, QuitEventsEndTheRun) {
+    std::vector<uint32_t> picture(320 * 224, 0xFF336699u);
+    const SDL_EventType kinds[] = {SDL_QUIT, SDL_KEYDOWN};
+    for (SDL_EventType kind : kinds) {
+        open();
+        InputState input = {};
+        EXPECT_TRUE(output_frame(nullptr, &input)) << "the first frame has nothing to show";
+        EXPECT_TRUE(output_frame(picture.data(), &input));
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = kind;
+        event.key.keysym.sym = SDLK_ESCAPE;
+        event.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        SDL_PushEvent(&event);
+        EXPECT_FALSE(output_frame(picture.data(), &input)) << kind;
+        output_close();
+    }
+}
+
+// A virtual controller with every button and axis; returns its joystick.
+SDL_Joystick* plug(const char* name) {
+    SDL_VirtualJoystickDesc desc;
+    SDL_zero(desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.name = name;
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    return index < 0 ? nullptr : SDL_JoystickOpen(index);
+}
+
+void unplug(SDL_Joystick* joystick) {
+    int index = -1;
+    for (int i = 0; i < SDL_NumJoysticks(); i++)
+        if (SDL_JoystickGetDeviceInstanceID(i) == SDL_JoystickInstanceID(joystick)) index = i;
+    SDL_JoystickClose(joystick);
+    SDL_JoystickDetachVirtual(index);
+}
+
+InputState frame() {
+    InputState input = {};
+    testing::internal::CaptureStderr();
+    output_frame(nullptr, &input);
+    return input;
+}
+
+TEST_F(FrontEnd, ControllersHotPlugIntoTwoSlots) {
+    // The dummy window never has the keyboard focus, without which SDL
+    // drops controller input.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    open();
+    SDL_Joystick* first = plug("Pad One");
+    SDL_Joystick* second = plug("Pad Two");
+    SDL_Joystick* third = plug("Pad Three");
+    ASSERT_TRUE(first && second && third) << SDL_GetError();
+    frame();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "gamepad: Pad One is player 1\ngamepad: Pad Two is player 2\n");
+
+    SDL_JoystickSetVirtualButton(first, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualButton(second, SDL_CONTROLLER_BUTTON_START, 1);
+    SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_LEFTX, -12001);
+    SDL_JoystickSetVirtualButton(third, SDL_CONTROLLER_BUTTON_B, 1);  // in no slot
+    InputState input = frame();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(input.p1, 0x10);
+    EXPECT_EQ(input.p2, 0x04);
+    EXPECT_EQ(input.start1, 0);
+    EXPECT_EQ(input.start2, 1);
+
+    // Player 1 leaves: player 2 keeps slot 2, and the next controller
+    // plugged in becomes player 1.
+    unplug(first);
+    input = frame();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(input.p1, 0);
+    EXPECT_EQ(input.p2, 0x04);
+    SDL_Joystick* fourth = plug("Pad Four");
+    SDL_JoystickSetVirtualButton(fourth, SDL_CONTROLLER_BUTTON_BACK, 1);
+    input = frame();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "gamepad: Pad Four is player 1\n");
+    EXPECT_EQ(input.coin1, 1);
+    EXPECT_EQ(input.start2, 1);
+
+    unplug(second);
+    unplug(third);
+    unplug(fourth);
+    output_close();
+}
+
+}  // namespace
