@@ -82,6 +82,8 @@ static bool long_enough(const LoadedFile& file, uint64_t minimum) {
 int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoint* entry_points,
                  uint64_t entry_point_count) {
     install_crash_handler();
+    signal(SIGINT, request_stop);
+    signal(SIGTERM, request_stop);
     RunOptions options;
     if (parse_options(argc, argv, &options) != 0) return 2;
     if (options.input_path && load_input_script(options.input_path) != 0) return 1;
@@ -148,8 +150,6 @@ int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoin
             (size_t)entry_point_count, interp_only_mode ? ", interpreter only" : "");
 
     reset_machine(true);
-    signal(SIGINT, request_stop);
-    signal(SIGTERM, request_stop);
 
     for (int64_t j = 0; options.frames < 0 || j < options.frames; j++) {
         InputState input;

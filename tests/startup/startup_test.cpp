@@ -217,7 +217,14 @@ TEST(Startup, ScreenshotThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
 TEST(Startup, SignalEndsAHeadlessRunWithItsShutdown) {
     for (int sig : {SIGTERM, SIGINT}) {
         RunningProcess p = start_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Wait for the banner: the frame loop is running.
+        for (int i = 0; i < 3000; i++) {
+            std::ifstream err(p.err_path);
+            std::string text((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+            if (text.find("[halvorn]") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         kill(p.pid, sig);
         ProcessResult r = wait_process(p, 30);
         EXPECT_FALSE(r.timed_out);
