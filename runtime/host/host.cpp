@@ -88,35 +88,46 @@ void host_map_keys(const uint8_t* key_state, InputState* input) {
     }
 }
 
+enum PadTarget { kStick, kStart, kCoin, kSelect };
+
+struct PadRow {
+    SDL_GameControllerButton button;
+    PadTarget target;
+    uint8_t bit;
+    int axis_sign;  // directions: -1 or 1 on the row's stick axis, else 0
+    bool y_axis;
+};
+
+// Indexed by PadInput.
+static const PadRow pad_map[kPadInputs] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_UP,      kStick,  0x01, -1, true},   // or stick Y below -12000
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN,    kStick,  0x02,  1, true},   // or stick Y above 12000
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT,    kStick,  0x04, -1, false},  // or stick X below -12000
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT,   kStick,  0x08,  1, false},  // or stick X above 12000
+    {SDL_CONTROLLER_BUTTON_A,            kStick,  0x10,  0, false},  // A
+    {SDL_CONTROLLER_BUTTON_B,            kStick,  0x20,  0, false},  // B
+    {SDL_CONTROLLER_BUTTON_X,            kStick,  0x40,  0, false},  // C
+    {SDL_CONTROLLER_BUTTON_Y,            kStick,  0x80,  0, false},  // D
+    {SDL_CONTROLLER_BUTTON_START,        kStart,  1,     0, false},
+    {SDL_CONTROLLER_BUTTON_BACK,         kCoin,   1,     0, false},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kSelect, 1,     0, false},
+};
+
 void host_map_gamepad(const GamepadReading& r, uint8_t* stick, uint8_t* start, uint8_t* coin, uint8_t* select) {
-    if (r.dpad_up || r.axis_y < -kAxisThreshold) *stick |= 0x01;
-    if (r.dpad_down || r.axis_y > kAxisThreshold) *stick |= 0x02;
-    if (r.dpad_left || r.axis_x < -kAxisThreshold) *stick |= 0x04;
-    if (r.dpad_right || r.axis_x > kAxisThreshold) *stick |= 0x08;
-    if (r.a) *stick |= 0x10;
-    if (r.b) *stick |= 0x20;
-    if (r.x) *stick |= 0x40;
-    if (r.y) *stick |= 0x80;
-    if (r.start) *start |= 1;
-    if (r.back) *coin |= 1;
-    if (r.left_shoulder) *select |= 1;
+    uint8_t* targets[] = {stick, start, coin, select};
+    for (int i = 0; i < kPadInputs; i++) {
+        const PadRow& row = pad_map[i];
+        int axis = row.y_axis ? r.axis_y : r.axis_x;
+        bool pushed = row.axis_sign != 0 && axis * row.axis_sign > kAxisThreshold;
+        if (r.held[i] || pushed) *targets[row.target] |= row.bit;
+    }
 }
 
 void host_poll_gamepad(SDL_GameController* c, uint8_t* stick, uint8_t* start, uint8_t* coin, uint8_t* select) {
     GamepadReading r;
     r.axis_x = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
     r.axis_y = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
-    r.dpad_up = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_UP);
-    r.dpad_down = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    r.dpad_left = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
-    r.dpad_right = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
-    r.a = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_A);
-    r.b = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_B);
-    r.x = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_X);
-    r.y = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_Y);
-    r.start = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_START);
-    r.back = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_BACK);
-    r.left_shoulder = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_LEFTSHOULDER);
+    for (int i = 0; i < kPadInputs; i++) r.held[i] = SDL_GameControllerGetButton(c, pad_map[i].button) != 0;
     host_map_gamepad(r, stick, start, coin, select);
 }
 

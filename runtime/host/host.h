@@ -32,10 +32,16 @@ void host_shutdown();
 // The keyboard map: key_state is indexed by SDL scancode (nonzero = held).
 void host_map_keys(const uint8_t* key_state, InputState* input);
 
+// The controller inputs the map reads, in the order it applies them.
+enum PadInput {
+    kPadUp, kPadDown, kPadLeft, kPadRight,  // d-pad
+    kPadA, kPadB, kPadX, kPadY,
+    kPadStart, kPadBack, kPadLeftShoulder,
+    kPadInputs
+};
 // One controller's state as host_poll_gamepad reads it.
 struct GamepadReading {
-    bool dpad_up, dpad_down, dpad_left, dpad_right;
-    bool a, b, x, y, start, back, left_shoulder;
+    bool held[kPadInputs];
     int16_t axis_x, axis_y;  // left stick
 };
 // The controller map: ORs the reading into the four bytes.

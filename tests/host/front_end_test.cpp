@@ -111,6 +111,23 @@ TEST_F(FrontEnd, NoAudioDeviceGoesOnSilent) {
     output_close();
 }
 
+TEST_F(FrontEnd, VideoFailureFailsTheOpenAndSoftwareRendererIsTheFallback) {
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(output_open("front end test", 1, 0, 0, nullptr), -1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.compare(0, 15, "error: SDL_Init"), 0) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+    SDL_Quit();
+
+    // The dummy driver has no accelerated renderer.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    open();
+    EXPECT_EQ(opened_err.compare(0, 34, "warning: no accelerated renderer ("), 0) << opened_err;
+    EXPECT_NE(opened_err.find("), using software\n"), std::string::npos) << opened_err;
+    output_close();
+}
+
 TEST_F(FrontEnd, QuitEventsEndTheRun) {
     std::vector<uint32_t> picture(320 * 224, 0xFF336699u);
     const SDL_EventType kinds[] = {SDL_QUIT, SDL_KEYDOWN};
@@ -127,6 +144,49 @@ TEST_F(FrontEnd, QuitEventsEndTheRun) {
         SDL_PushEvent(&event);
         EXPECT_FALSE(output_frame(picture.data(), &input)) << kind;
         output_close();
+    }
+}
+
+void push_key(SDL_Keycode key, int repeat) {
+    SDL_Event event;
+    SDL_zero(event);
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = key;
+    event.key.repeat = (Uint8)repeat;
+    SDL_PushEvent(&event);
+}
+
+// The trace line of the first presented frame after presses of F11 (the
+// later ones auto-repeats): each press toggles desktop fullscreen. (The
+// dummy driver keeps the desktop size after leaving fullscreen, so the
+// windowed rows name only the flag.)
+TEST_F(FrontEnd, F11TogglesFullscreenOnEveryPress) {
+    struct ToggleCase {
+        int presses;
+        const char* trace;
+    };
+    const ToggleCase cases[] = {
+        {0, "[window] output 320x224 dst 0,0 320x224 fullscreen=0\n"},
+        {1, "[window] output 1024x768 dst 0,0 1024x768 fullscreen=1\n"},
+        {2, " fullscreen=0\n"},
+        {3, "[window] output 1024x768 dst 0,0 1024x768 fullscreen=1\n"},
+    };
+    std::vector<uint32_t> picture(320 * 224, 0xFF000000u);
+    for (const ToggleCase& c : cases) {
+        setenv("HV_WINDOW_TRACE", "1", 1);
+        open();
+        for (int k = 0; k < c.presses; k++) push_key(SDLK_F11, k > 0);
+        InputState input = {};
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(output_frame(picture.data(), &input));
+        EXPECT_TRUE(output_frame(picture.data(), &input));
+        std::string err = testing::internal::GetCapturedStderr();
+        std::string expected = c.trace;
+        EXPECT_TRUE(err.size() >= expected.size() && err.compare(err.size() - expected.size(), std::string::npos, expected) == 0 &&
+                    err.find('\n') == err.size() - 1)
+            << c.presses << " presses: " << err;
+        output_close();
+        unsetenv("HV_WINDOW_TRACE");
     }
 }
 
