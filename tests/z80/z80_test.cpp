@@ -24,12 +24,15 @@ std::vector<uint8_t> ports_read;
 std::vector<PortWrite> ports_written;
 uint8_t port_value;
 int reads;
+void* last_user;
 
-uint8_t read_mem(void*, uint16_t address) {
+uint8_t read_mem(void* user, uint16_t address) {
     ++reads;
+    last_user = user;
     return ram[address];
 }
-void write_mem(void*, uint16_t address, uint8_t value) {
+void write_mem(void* user, uint16_t address, uint8_t value) {
+    last_user = user;
     ram[address] = value;
     writes.push_back(address);
 }
@@ -61,6 +64,10 @@ protected:
     }
     void load(uint16_t address, std::initializer_list<uint8_t> bytes) {
         for (uint8_t b : bytes) ram[address++] = b;
+    }
+    // A table case's program, from address 0.
+    void load(const std::vector<uint8_t>& bytes) {
+        for (size_t k = 0; k < bytes.size(); ++k) ram[k] = bytes[k];
     }
     // One step; returns its T-states.
     uint32_t step() {
@@ -103,7 +110,10 @@ TEST_F(Z80Test, ResetGivesThePowerOnState) {
 
 TEST_F(Z80Test, FirstStepFetchesFromZeroAndPushAfShowsAllOnes) {
     ram[0x0000] = 0xF5;  // PUSH AF
+    int marker;
+    cpu.user = &marker;
     EXPECT_EQ(step(), 11u);
+    EXPECT_EQ(last_user, &marker);
     EXPECT_EQ(cpu.pc, 1);
     EXPECT_EQ(cpu.sp, 0xFFFD);
     EXPECT_EQ(ram[0xFFFD], 0xFF);  // F
@@ -349,7 +359,7 @@ TEST_F(Z80Test, InstructionTimingAndR) {
         SCOPED_TRACE(c.name);
         SetUp();
         cpu.sp = 0x8000;
-        for (size_t k = 0; k < c.bytes.size(); ++k) ram[k] = c.bytes[k];
+        load(c.bytes);
         EXPECT_EQ(step(), c.t_states);
         EXPECT_EQ(cpu.r, c.r_advance);
         EXPECT_EQ(cpu.pc, c.pc_after);
@@ -564,7 +574,7 @@ TEST_F(Z80Test, FlagResults) {
     for (const FlagCase& c : kFlags) {
         SCOPED_TRACE(c.name);
         SetUp();
-        for (size_t k = 0; k < c.bytes.size(); ++k) ram[k] = c.bytes[k];
+        load(c.bytes);
         cpu.a = c.a_before;
         cpu.f = c.f_before;
         cpu.a_alt = 0x34;

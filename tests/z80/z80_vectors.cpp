@@ -561,6 +561,8 @@ int main() {
             ++unreadable;
             continue;
         }
+        // Every difference in kDifferences is masked field by field, so no
+        // test is skipped whole and the skipped count stays 0.
         long passed = 0, skipped = 0, failed = 0;
         std::string failures;
         for (const TestCase& test : tests) {
