@@ -3,6 +3,8 @@
 // rewritten with the final size at the end, so a run that never reaches the
 // end leaves a file that says it is empty. Every write and the close are
 // checked; after the first failure the file is closed and no more is written.
+// The header's sizes are 32-bit, so the samples stop (with one warning) where
+// the RIFF size would overflow, about 5.4 hours in, and the file stays valid.
 #include <cstdlib>
 #include <cstring>
 
@@ -14,11 +16,15 @@ static constexpr uint32_t kHeaderBytes = 44;
 static constexpr uint32_t kBytesPerFrame = 4;
 static constexpr uint64_t kChunkFrames = 4096;  // the frame loop hands over at most this many
 
+static constexpr uint32_t kMaxDataBytes = (0xFFFFFFFFu - 36) / kBytesPerFrame * kBytesPerFrame;
+
 static const char kCannotWrite[] = "error: cannot write %s\n";
+static const char kTooLong[] = "warning: %s is full at 4 GB; the rest of the sound is left out\n";
 
 static FILE* wav_file;
 static char* wav_path;
-static uint32_t wav_data_bytes;  // wraps modulo 2^32, as the header fields do
+static uint32_t wav_data_bytes;  // at most kMaxDataBytes
+static bool wav_full;
 static uint8_t sample_bytes[kChunkFrames * kBytesPerFrame];
 
 static void put_le16(uint8_t* out, uint32_t value) {
@@ -66,12 +72,20 @@ int wav_open(const char* path) {
     wav_file = file;
     wav_path = strdup(path);
     wav_data_bytes = 0;
+    wav_full = false;
     return 0;
 }
 
 void wav_append(const AudioFrame* frames, uint64_t count) {
-    while (wav_file && count > 0) {
+    while (wav_file && !wav_full && count > 0) {
         uint64_t n = count < kChunkFrames ? count : kChunkFrames;
+        uint64_t room = (kMaxDataBytes - wav_data_bytes) / kBytesPerFrame;
+        if (n > room) {
+            n = room;
+            wav_full = true;
+            fprintf(stderr, kTooLong, wav_path);
+            if (n == 0) return;
+        }
         for (uint64_t i = 0; i < n; i++) {
             put_le16(sample_bytes + 4 * i, (uint16_t)frames[i].left);
             put_le16(sample_bytes + 4 * i + 2, (uint16_t)frames[i].right);

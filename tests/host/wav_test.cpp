@@ -127,4 +127,17 @@ TEST_F(WavTest, FailuresPrintOneLineEach) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write /dev/full\n");
 }
 
+// 4 GB of samples into /dev/null: the last frame that fits in the 32-bit
+// sizes is written, then one warning, then nothing.
+TEST_F(WavTest, SamplesStopWhereTheHeaderSizesWouldOverflow) {
+    ASSERT_EQ(wav_open("/dev/null"), 0);
+    std::vector<AudioFrame> batch(4096);
+    const uint64_t fitting = (0xFFFFFFFFull - 36) / 4;  // frames
+    testing::internal::CaptureStderr();
+    for (uint64_t fed = 0; fed < fitting + 8192; fed += batch.size()) output_audio(batch.data(), batch.size());
+    output_close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: /dev/null is full at 4 GB; the rest of the sound is left out\n");
+}
+
 }  // namespace
