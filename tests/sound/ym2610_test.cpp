@@ -11,70 +11,9 @@
 
 #include "sound/adpcm_codec.h"
 #include "sound/ym2610.h"
+#include "ym_fixture.h"
 
 namespace {
-
-constexpr double kFrameRate = 8000000.0 / 144.0;
-
-struct Read {
-    uint32_t access_class, address;
-};
-
-// Sample memory for the chip, logging every read.
-class TestBoard : public YmInterface {
-public:
-    uint8_t external_read(uint32_t access_class, uint32_t address) override {
-        reads.push_back({access_class, address});
-        return address < memory.size() ? memory[address] : 0;
-    }
-    std::vector<uint8_t> memory = std::vector<uint8_t>(0x10000, 0);
-    std::vector<Read> reads;
-};
-
-struct Chip {
-    TestBoard board;
-    Ym2610 ym{board, 0x36};
-    void reg(int pair, uint8_t address, uint8_t value) {
-        ym.write(pair * 2, address);
-        ym.write(pair * 2 + 1, value);
-    }
-    // n frames of one output (0 left, 1 right, 2 SSG).
-    std::vector<int32_t> run(int n, int which) {
-        std::vector<int32_t> v(n);
-        for (int i = 0; i < n; i++) {
-            int32_t o[3];
-            ym.generate(o);
-            v[i] = o[which];
-        }
-        return v;
-    }
-};
-
-// Rising zero crossings of v (around its mean), in Hz, with interpolation.
-double frequency(const std::vector<int32_t>& v) {
-    double mean = 0;
-    for (int32_t x : v) mean += x;
-    mean /= v.size();
-    double first = -1, last = -1;
-    int count = 0;
-    for (size_t i = 1; i < v.size(); i++) {
-        double a = v[i - 1] - mean, b = v[i] - mean;
-        if (a < 0 && b >= 0) {
-            double t = (i - 1) + a / (a - b);
-            if (first < 0) first = t;
-            last = t;
-            count++;
-        }
-    }
-    if (count < 2) return 0;
-    return (count - 1) / (last - first) * kFrameRate;
-}
-
-int32_t peak(const std::vector<int32_t>& v) {
-    int32_t p = 0;
-    for (int32_t x : v) p = std::max(p, std::abs(x));
-    return p;
-}
 
 // FM channel index ch (1, 2, 4 or 5): algorithm, operators by total level
 // (operator order 1-4), instant attack, no decay, fastest release.
