@@ -24,7 +24,7 @@ double snr(const std::vector<int16_t>& pcm, const std::vector<uint8_t>& data, St
     double signal = 0, error = 0;
     for (size_t i = 0; i < pcm.size(); i++) {
         uint32_t nibble = (i % 2 == 0) ? data[i / 2] >> 4 : data[i / 2] & 15;
-        int32_t d = decode(&state, nibble) << shift;
+        int32_t d = decode(&state, nibble) * (1 << shift);
         signal += (double)pcm[i] * pcm[i];
         error += (double)(pcm[i] - d) * (pcm[i] - d);
     }
