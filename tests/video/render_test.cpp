@@ -450,11 +450,11 @@ TEST_F(Renderer, FixBanking) {
 
     // Row 0 takes its banks from row 31.
     write_vram(0x7500 + 32 * 0 + 31, 0x0BFF);  // column 0: bits 11-10 = 10: bank 1
-    Row row(kScreenWidth, kBackdrop);
-    render_fix_line(3, row.data());
-    for (int x = 0; x < 8; x++) EXPECT_EQ(colour(1, 2), row[x]) << x;
-    EXPECT_EQ(colour(1, 1), row[8]);  // column 1: bits 9-8 = 11: bank 0
-    EXPECT_EQ(kBackdrop, row[48]);    // group 1's word of row 31 is 0: bank 3
+    std::vector<uint16_t> entries(kScreenWidth, 4095);
+    render_fix_line(3, entries.data());
+    for (int x = 0; x < 8; x++) EXPECT_EQ(0x12, entries[x]) << x;
+    EXPECT_EQ(0x11, entries[8]);     // column 1: bits 9-8 = 11: bank 0
+    EXPECT_EQ(4095, entries[48]);    // group 1's word of row 31 is 0: bank 3
 
     set_fix_source(1);  // the system tiles are never banked
     for (int x = 0; x < 8; x++) fix_tiles_system[1 * 64 + 8 * 0 + x] = 7;
