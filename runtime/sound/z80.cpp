@@ -508,7 +508,8 @@ static inline void execute_main(Cpu* cpu, uint8_t op) {
 }
 
 // After DD or FD: the next byte is an opcode fetch; further prefixes each
-// cost 4 T-states and the last one decides between IX and IY.
+// cost 4 T-states and the last one decides between IX and IY. A chain of
+// prefixes is one step however long it is (a loop, so it takes no stack).
 static void execute_indexed(Cpu* cpu, uint8_t prefix) {
     for (;;) {
         uint8_t op = fetch8(cpu);
