@@ -84,6 +84,29 @@ TEST_F(FrontEnd, AudioQueueStaysWithinItsBoundWhenFedTooFast) {
     EXPECT_GE(lines[2].queued_ms, 70.0) << err;
 }
 
+// The one audio device open, found by id (SDL numbers opened devices from 2).
+SDL_AudioStatus device_status() {
+    for (SDL_AudioDeviceID id = 1; id < 16; id++) {
+        SDL_AudioStatus status = SDL_GetAudioDeviceStatus(id);
+        if (status != SDL_AUDIO_STOPPED) return status;
+    }
+    return SDL_AUDIO_STOPPED;
+}
+
+TEST_F(FrontEnd, PlaybackStartsOnceSixtyMillisecondsAreQueued) {
+    setenv("HV_AUDIO_TRACE", "1", 1);
+    open();
+    // The dummy device takes the source format as it is: 222,220 bytes a
+    // second, so the start mark is 13,333 bytes, 3,333.25 frames.
+    ASSERT_NE(opened_err.find("[audio-sdl] device 55555 Hz, 2 ch, 16-bit, "), std::string::npos) << opened_err;
+    std::vector<AudioFrame> batch(100);
+    for (int j = 0; j < 33; j++) output_audio(batch.data(), batch.size());
+    EXPECT_EQ(device_status(), SDL_AUDIO_PAUSED) << "3,300 frames queued";
+    output_audio(batch.data(), batch.size());
+    EXPECT_EQ(device_status(), SDL_AUDIO_PLAYING) << "3,400 frames queued";
+    output_close();
+}
+
 TEST_F(FrontEnd, MutedRunFeedsNothing) {
     setenv("HV_AUDIO_TRACE", "1", 1);
     open();
