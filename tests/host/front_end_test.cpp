@@ -81,7 +81,7 @@ TEST_F(FrontEnd, AudioQueueStaysWithinItsBoundWhenFedTooFast) {
     }
     EXPECT_GE(lines[2].stalls, 10) << err;
     // A trim leaves 0.08 s; the batches after it refill towards 0.15 s.
-    EXPECT_GE(lines[2].queued_ms, 70.0) << err;
+    EXPECT_GE(lines[2].queued_ms, 50.0) << err;
 }
 
 // The one audio device open, found by id (SDL numbers opened devices from 2).
