@@ -92,8 +92,8 @@ static void load_palettes(void) {
     set_colour(PAL_FLIP, 4, 0x0F80);
     set_colour(PAL_FLIP, 5, 0x0444);
     set_colour(PAL_FLIP, 6, 0x00FF);
-    set_colour(PAL_GROUND, 7, 0x0262);
-    set_colour(PAL_GROUND, 8, 0x0141);
+    set_colour(PAL_GROUND, 7, 0x04A4);
+    set_colour(PAL_GROUND, 8, 0x0262);
     R16(WRAM_BACKDROP_TOP) = tint(0x0013);
     R16(WRAM_BACKDROP_BOTTOM) = tint(0x0301);
 }
@@ -102,7 +102,7 @@ static void load_palettes(void) {
  * frame, the title steps through the same hues every fourth frame. */
 static void cycle_palettes(uint32_t frame) {
     for (int i = 1; i <= 15; i++) set_colour(PAL_BAR, i, kHues[(frame + (uint32_t)i) % 15]);
-    set_colour(PAL_TITLE, 1, kHues[(frame / 4) % 15]);
+    set_colour(PAL_TITLE, 1, kHues[(frame / 4) % 15] | 0x0666);  /* a light tint of each */
 }
 
 /* ---- sprites ------------------------------------------------------------ */
