@@ -36,33 +36,29 @@ inline void adpcm_put_nibble(std::vector<uint8_t>& out, size_t index, uint32_t n
     else out.back() |= (uint8_t)nibble;
 }
 
-// ADPCM-A: the 12-bit accumulator follows the top 12 bits of the input.
-inline std::vector<uint8_t> adpcm_a_encode(const int16_t* pcm, size_t count) {
+// Encodes count samples, the decoder's accumulator following pcm >> shift,
+// then pads with nibbles that hold the last level to a whole 256-byte unit.
+template <typename State, typename Decode>
+inline std::vector<uint8_t> adpcm_encode(const int16_t* pcm, size_t count, State s, Decode decode, int shift) {
     std::vector<uint8_t> out;
-    AdpcmAState s = kAdpcmAStart;
     size_t i = 0;
-    for (; i < count; i++) adpcm_put_nibble(out, i, adpcm_best_nibble(&s, pcm[i] >> 4, adpcm_a_decode));
-    // Pad with nibbles that hold the last level, to a whole 256-byte unit.
+    for (; i < count; i++) adpcm_put_nibble(out, i, adpcm_best_nibble(&s, pcm[i] >> shift, decode));
     int32_t hold = s.acc;
     while (i % 2 != 0 || out.size() % 256 != 0 || out.empty()) {
-        adpcm_put_nibble(out, i, adpcm_best_nibble(&s, hold, adpcm_a_decode));
+        adpcm_put_nibble(out, i, adpcm_best_nibble(&s, hold, decode));
         i++;
     }
     return out;
 }
 
+// ADPCM-A: the 12-bit accumulator follows the top 12 bits of the input.
+inline std::vector<uint8_t> adpcm_a_encode(const int16_t* pcm, size_t count) {
+    return adpcm_encode(pcm, count, kAdpcmAStart, adpcm_a_decode, 4);
+}
+
 // ADPCM-B: the 16-bit accumulator follows the input itself.
 inline std::vector<uint8_t> adpcm_b_encode(const int16_t* pcm, size_t count) {
-    std::vector<uint8_t> out;
-    AdpcmBState s = kAdpcmBStart;
-    size_t i = 0;
-    for (; i < count; i++) adpcm_put_nibble(out, i, adpcm_best_nibble(&s, pcm[i], adpcm_b_decode));
-    int32_t hold = s.acc;
-    while (i % 2 != 0 || out.size() % 256 != 0 || out.empty()) {
-        adpcm_put_nibble(out, i, adpcm_best_nibble(&s, hold, adpcm_b_decode));
-        i++;
-    }
-    return out;
+    return adpcm_encode(pcm, count, kAdpcmBStart, adpcm_b_decode, 0);
 }
 
 // ADPCM-B's delta-N register for a sample rate in Hz (the chip's FM rate,

@@ -18,6 +18,7 @@
 #include "sound/sound_bus.h"
 #include "sound/ym_audio.h"
 #include "support/process.h"
+#include "ym_fixture.h"
 
 namespace {
 
@@ -29,16 +30,6 @@ std::string build_dir() {
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Main frequency of v by rising crossings of its mean, in Hz.
-double crossing_frequency(const std::vector<int32_t>& v) {
-    double mean = 0;
-    for (int32_t x : v) mean += x;
-    mean /= v.size();
-    int crossings = 0;
-    for (size_t i = 1; i < v.size(); i++) crossings += v[i - 1] < mean && v[i] >= mean;
-    return crossings * 55555.6 / v.size();
 }
 
 TEST(DemoSound, CartridgeZ80ProgramPlaysItsTone) {
@@ -63,12 +54,9 @@ TEST(DemoSound, CartridgeZ80ProgramPlaysItsTone) {
     sound_select_bios(1);
     std::vector<int32_t> before(left.begin() + 1000, left.begin() + 45000);
     std::vector<int32_t> after(left.begin() + 60000, left.end());
-    int32_t quiet = 0, loud = 0;
-    for (int32_t x : before) quiet = std::max(quiet, std::abs(x));
-    for (int32_t x : after) loud = std::max(loud, std::abs(x));
-    EXPECT_EQ(quiet, 0);
-    EXPECT_GT(loud, 2000);
-    EXPECT_NEAR(crossing_frequency(after), 125000.0 / 478, 1.0);
+    EXPECT_EQ(peak(before), 0);
+    EXPECT_GT(peak(after), 2000);
+    EXPECT_NEAR(frequency(after), 125000.0 / 478, 1.0);
 }
 
 TEST(DemoSound, DISABLED_WavHoldsTheNoteTheDemoPlays) {
@@ -98,12 +86,9 @@ TEST(DemoSound, DISABLED_WavHoldsTheNoteTheDemoPlays) {
         return std::vector<int32_t>(left.begin() + a, left.begin() + b);
     };
     std::vector<int32_t> before = span(20, 110), after = span(140, 260);
-    int32_t quiet = 0, loud = 0;
-    for (int32_t x : before) quiet = std::max(quiet, std::abs(x));
-    for (int32_t x : after) loud = std::max(loud, std::abs(x));
-    EXPECT_LT(quiet, 100);
-    EXPECT_GT(loud, 2000);
-    EXPECT_NEAR(crossing_frequency(after), 125000.0 / 478, 3.0);
+    EXPECT_LT(peak(before), 100);
+    EXPECT_GT(peak(after), 2000);
+    EXPECT_NEAR(frequency(after), 125000.0 / 478, 3.0);
 }
 
 }  // namespace
