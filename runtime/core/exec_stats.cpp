@@ -1,21 +1,172 @@
-// Stand-in for the miss list, the profile and the traces until they are
-// built: nothing is recorded, the statistics line is printed, and the miss
-// list cannot be written.
+// Where the run spent its time: the uncovered entry points (one bit per
+// routine slot, so the mirrors of a slot are noted once, and a list in the
+// order first seen) that dump_misses merges into the miss list file for the
+// recompiler; the open-addressed profile of the start points the interpreter
+// ran from; the end-of-run statistics; and the HV_ trace switches that print
+// the guest PC per frame or per dispatch and watch one guest byte.
+// The miss list is rewritten through a temporary file beside it that is
+// renamed over it, so a failed write never loses the accumulated list.
 #include "exec_stats.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "../m68k/dasm68k.h"
+#include "cpu_state.h"
 #include "dispatcher.h"
+#include "memory_map.h"
+#include "verify.h"
 
 size_t uncovered_count;
 
-void exec_stats_init() {}
-void note_uncovered_entry(uint32_t) {}
-void profile_add(uint32_t, uint64_t) {}
-void trace_hook() {}
+static constexpr uint32_t kSlotsA = 0x80000;     // bits 0-0x7FFFF
+static constexpr uint32_t kSlotsB = 0x80000;     // bits 0x80000-0xFFFFF
+static constexpr uint32_t kSlotsC = 0x10000;     // bits 0x100000-0x10FFFF
+static constexpr uint32_t kBitmapBits = kSlotsA + kSlotsB + kSlotsC;
+static constexpr size_t kListCapacity = 65536;
+static constexpr uint32_t kProfileSlots = 4096;
+static constexpr int64_t kFrameCycles = 202752;
+static constexpr int kProfileLines = 20;
+static constexpr size_t kMissListSpare = 4096;   // room for the file's lines before the first growth
+
+enum { kTraceOff = 0, kTraceEvery60 = 1, kTraceAll = 2, kTraceHops = 3 };
+
+struct ProfileSlot {
+    uint32_t pc;
+    uint64_t count;  // interpreter steps; 0 = free
+};
+
+static uint8_t* uncovered_bitmap;
+static uint32_t uncovered_list[kListCapacity];
+static ProfileSlot profile_slots[kProfileSlots];
+static int pc_trace_mode;
+static int64_t pc_trace_from = -1;
+static int64_t pc_trace_to = -1;
+static uint32_t watch_address;
+static uint8_t watch_value;
+static int64_t last_traced_frame = -1;
+
+void exec_stats_init() {
+    if (!uncovered_bitmap) {
+        uncovered_bitmap = (uint8_t*)calloc(kBitmapBits / 8, 1);
+        if (!uncovered_bitmap) abort();  // 136 KB at start-up
+    } else {
+        memset(uncovered_bitmap, 0, kBitmapBits / 8);
+    }
+    uncovered_count = 0;
+    memset(profile_slots, 0, sizeof profile_slots);
+    last_traced_frame = -1;
+
+    const char* mode = getenv("HV_PC_TRACE");
+    pc_trace_mode = !mode ? kTraceOff : !strcmp(mode, "all") ? kTraceAll : !strcmp(mode, "hops") ? kTraceHops
+                                                                                                   : kTraceEvery60;
+    const char* from = getenv("HV_PC_FROM");
+    pc_trace_from = from ? strtoll(from, nullptr, 10) : -1;
+    const char* to = getenv("HV_PC_TO");
+    pc_trace_to = to ? strtoll(to, nullptr, 10) : -1;
+    const char* watch = getenv("HV_WATCH");
+    watch_address = watch ? (uint32_t)strtoul(watch, nullptr, 16) : 0;
+    watch_value = watch_address ? read_guest_byte(watch_address) : 0;
+}
+
+// The bitmap bit of a slot: its index in array A, B or C, the arrays placed
+// one after the other. The arrays' bases come from the dispatcher's own
+// mapping, so the two can never disagree.
+static bool slot_bit(const Routine* slot, uint32_t* bit) {
+    struct Array {
+        uint32_t first_pc;
+        uint32_t size;
+        uint32_t first_bit;
+    };
+    static const Array kArrays[3] = {
+        {0x000000, kSlotsA, 0}, {0x200000, kSlotsB, kSlotsA}, {0xC00000, kSlotsC, kSlotsA + kSlotsB}};
+    for (const Array& array : kArrays) {
+        uintptr_t base = (uintptr_t)find_routine_slot(array.first_pc);
+        uintptr_t at = (uintptr_t)slot;
+        if (at >= base && at < base + array.size * sizeof(Routine)) {
+            *bit = array.first_bit + (uint32_t)((at - base) / sizeof(Routine));
+            return true;
+        }
+    }
+    return false;
+}
+
+void note_uncovered_entry(uint32_t pc) {
+    Routine* slot = find_routine_slot(pc);
+    uint32_t bit;
+    if (!slot || !uncovered_bitmap || !slot_bit(slot, &bit)) return;
+    uint8_t flag = (uint8_t)(1u << (bit & 7));
+    if (uncovered_bitmap[bit >> 3] & flag) return;
+    uncovered_bitmap[bit >> 3] |= flag;
+    // A PC met when the list is full is lost; its bit keeps it from being
+    // tried again.
+    if (uncovered_count < kListCapacity) uncovered_list[uncovered_count++] = pc & 0xFFFFFE;
+}
+
+void profile_add(uint32_t start, uint64_t steps) {
+    uint32_t index = (start * 0xFFFFF9B1u) & (kProfileSlots - 1);
+    for (uint32_t probe = 0; probe < kProfileSlots; probe++) {
+        ProfileSlot& slot = profile_slots[(index + probe) & (kProfileSlots - 1)];
+        if (slot.count == 0 || slot.pc == start) {
+            slot.pc = start;
+            slot.count += steps;
+            return;
+        }
+    }
+    // Every slot holds another start point: these steps go unrecorded.
+}
+
+void trace_hook() {
+    long long frame = (long long)(cycles / kFrameCycles);
+    if (watch_address) {
+        uint8_t value = read_guest_byte(watch_address);
+        if (value != watch_value) {
+            fprintf(stderr, "[watch] f=%lld pc=$%06X $%06X: %02X -> %02X\n", frame, cpu.pc, watch_address,
+                    watch_value, value);
+            watch_value = value;
+        }
+    }
+    if (pc_trace_mode == kTraceOff) return;
+    if (pc_trace_mode == kTraceHops) {
+        if (pc_trace_from < 0 || frame < pc_trace_from || (pc_trace_to >= 0 && frame > pc_trace_to)) return;
+        if (watch_address)
+            fprintf(stderr, "[hop] f=%lld pc=$%06X sr=$%04X watch=%02X\n", frame, cpu.pc, compose_sr(),
+                    read_guest_byte(watch_address));
+        else
+            fprintf(stderr, "[hop] f=%lld pc=$%06X sr=$%04X\n", frame, cpu.pc, compose_sr());
+        return;
+    }
+    if (frame == last_traced_frame) return;
+    if (pc_trace_mode == kTraceEvery60 && frame % 60 != 0) return;
+    last_traced_frame = frame;
+    fprintf(stderr, "[pc] f=%lld pc=$%06X sr=$%04X resets=%lld\n", frame, cpu.pc, compose_sr(),
+            (long long)reset_count);
+}
+
+// The most interpreted start points, largest count first (the lower slot on
+// equal counts); each printed slot is emptied so the next pick finds the
+// next largest.
+static void print_profile() {
+    for (int line = 0; line < kProfileLines; line++) {
+        int best = -1;
+        for (uint32_t i = 0; i < kProfileSlots; i++)
+            if (profile_slots[i].count && (best < 0 || profile_slots[i].count > profile_slots[best].count))
+                best = (int)i;
+        if (best < 0) return;
+        char text[128];
+        dasm68k_disassemble(text, sizeof text, profile_slots[best].pc, 1);
+        fprintf(stderr, "[profile] %10llu interpreted from $%06X  %s\n", (unsigned long long)profile_slots[best].count,
+                profile_slots[best].pc, text);
+        profile_slots[best].count = 0;
+    }
+}
 
 void print_exec_stats() {
+    if (verify_enabled)
+        fprintf(stderr, "[verify] %llu blocks checked, %llu mismatches\n", (unsigned long long)verify_blocks,
+                (unsigned long long)mismatch_count);
+    if (getenv("HV_PROFILE")) print_profile();
     uint64_t total = native_instructions + interpreted_instructions;
     double share = total ? 100.0 * (double)native_instructions / (double)total : 0.0;
     fprintf(stderr,
@@ -25,12 +176,111 @@ void print_exec_stats() {
             (unsigned long long)interpreted_instructions, share, uncovered_count);
 }
 
-int dump_misses(const char* path) {
-    fprintf(stderr, "error: cannot write %s\n", path);
-    return -1;
-}
-
 int compare_pc(const void* a, const void* b) {
     uint32_t x = *(const uint32_t*)a, y = *(const uint32_t*)b;
     return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// An address array that grows by doubling.
+struct AddressArray {
+    uint32_t* items;
+    size_t count;
+    size_t capacity;
+};
+
+static bool append_address(AddressArray* array, uint32_t value) {
+    if (array->count == array->capacity) {
+        size_t capacity = array->capacity * 2;
+        uint32_t* items = (uint32_t*)realloc(array->items, capacity * sizeof(uint32_t));
+        if (!items) return false;
+        array->items = items;
+        array->capacity = capacity;
+    }
+    array->items[array->count++] = value;
+    return true;
+}
+
+static int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// A miss-list line counts when it begins with a hexadecimal number (leading
+// blanks and an "0x" prefix allowed, the rest ignored). A number wider than
+// 32 bits reads as 0xFFFFFFFF.
+static bool parse_miss_line(const char* line, uint32_t* value) {
+    while (*line == ' ' || *line == '\t') line++;
+    if (line[0] == '0' && (line[1] == 'x' || line[1] == 'X') && hex_digit(line[2]) >= 0) line += 2;
+    if (hex_digit(*line) < 0) return false;
+    uint64_t v = 0;
+    for (; hex_digit(*line) >= 0; line++) {
+        v = v << 4 | (uint64_t)hex_digit(*line);
+        if (v > 0xFFFFFFFFu) v = 0x100000000u;  // saturate, keep reading the digits
+    }
+    *value = v > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)v;
+    return true;
+}
+
+// Writes the sorted addresses once each to path and counts the lines;
+// *created tells whether the file was made, so a failure can remove it.
+static bool write_miss_list(const char* path, const AddressArray* array, size_t* lines, bool* created) {
+    FILE* f = fopen(path, "w");
+    *created = f != nullptr;
+    if (!f) return false;
+    *lines = 0;
+    bool ok = true;
+    for (size_t i = 0; i < array->count && ok; i++) {
+        if (i > 0 && array->items[i] == array->items[i - 1]) continue;
+        ok = fprintf(f, "%06X\n", array->items[i]) > 0;
+        ++*lines;
+    }
+    if (ferror(f)) ok = false;
+    if (fclose(f) != 0) ok = false;
+    return ok;
+}
+
+static const char kWriteError[] = "error: cannot write %s\n";
+
+int dump_misses(const char* path) {
+    AddressArray array = {(uint32_t*)malloc((uncovered_count + kMissListSpare) * sizeof(uint32_t)), 0,
+                          uncovered_count + kMissListSpare};
+    size_t path_length = strlen(path);
+    char* temporary = (char*)malloc(path_length + 5);
+    bool ok = array.items && temporary;
+    if (ok) snprintf(temporary, path_length + 5, "%s.tmp", path);
+
+    FILE* old = ok ? fopen(path, "r") : nullptr;
+    if (old) {
+        char line[64];  // a longer line is read in pieces of 63 characters
+        uint32_t value;
+        while (ok && fgets(line, sizeof line, old))
+            if (parse_miss_line(line, &value)) ok = append_address(&array, value);
+        fclose(old);
+    }
+    for (size_t i = 0; ok && i < uncovered_count; i++) ok = append_address(&array, uncovered_list[i]);
+    size_t lines = 0;
+    if (ok) {
+        qsort(array.items, array.count, sizeof(uint32_t), compare_pc);
+        bool created = false;
+        ok = write_miss_list(temporary, &array, &lines, &created);
+        if (ok && rename(temporary, path) != 0) {
+#ifdef _WIN32
+            // Windows renames only onto a free name.
+            ok = remove(path) == 0 && rename(temporary, path) == 0;
+#else
+            ok = false;
+#endif
+        }
+        if (!ok && created) remove(temporary);
+    }
+    free(array.items);
+    free(temporary);
+    if (!ok) {
+        fprintf(stderr, kWriteError, path);
+        return -1;
+    }
+    fprintf(stderr, "[exec] %zu new entry points; %s now lists %zu\n", uncovered_count, path, lines);
+    return 0;
 }

@@ -5,18 +5,26 @@
 #include <cstddef>
 #include <cstdint>
 
-extern size_t uncovered_count;
+extern size_t uncovered_count;  // entries of this run's list (at most 65,536)
 
-// Reads the HV_PC_TRACE, HV_PC_FROM, HV_PC_TO and HV_WATCH settings and
-// allocates the uncovered-entry bitmap; called by exec_init.
+// Reads the HV_PC_TRACE, HV_PC_FROM, HV_PC_TO and HV_WATCH settings (and the
+// watched byte), allocates or clears the uncovered-entry bitmap and empties
+// the list and the profile; called by exec_init.
 void exec_stats_init();
+// Notes a PC where interpretation began or jumped, once per routine slot;
+// PCs without a slot are not noted.
 void note_uncovered_entry(uint32_t pc);
 // Adds steps interpreter steps to the profile entry of start.
 void profile_add(uint32_t start, uint64_t steps);
-// Called by the dispatcher before every dispatch decision.
+// Called by the dispatcher before every dispatch decision: the [watch],
+// [hop] and [pc] lines.
 void trace_hook();
+// The [verify] line under --verify, the [profile] lines when HV_PROFILE is
+// set, and the [exec] line.
 void print_exec_stats();
-// Merges this run's uncovered entry points into the miss list file; 0, or -1
-// when the file cannot be written.
+// Merges this run's uncovered entry points into the miss list file through a
+// temporary file renamed over it; 0, or -1 after printing
+// "error: cannot write <path>" (the old file is then left as it was).
 int dump_misses(const char* path);
+// qsort order of guest addresses: unsigned 32-bit comparison.
 int compare_pc(const void* a, const void* b);
