@@ -7,6 +7,12 @@
 
 uint8_t test_memory[1 << 24];
 std::vector<BusAccess> bus_log;
+void (*bus_hook)(const BusAccess& access);
+
+static void record(const BusAccess& a) {
+    bus_log.push_back(a);
+    if (bus_hook) bus_hook(a);
+}
 
 uint8_t* read_pages[256];
 uint8_t* write_pages[256];
@@ -29,20 +35,20 @@ uint16_t read_test_word(uint32_t address) {
 
 uint8_t bus_read8(uint32_t address) {
     uint8_t v = test_memory[address & 0xFFFFFF];
-    bus_log.push_back({'r', 1, address, v});
+    record({'r', 1, address, v});
     return v;
 }
 uint16_t bus_read16(uint32_t address) {
     uint16_t v = read_test_word(address);
-    bus_log.push_back({'r', 2, address, v});
+    record({'r', 2, address, v});
     return v;
 }
 void bus_write8(uint32_t address, uint8_t value) {
-    bus_log.push_back({'w', 1, address, value});
+    record({'w', 1, address, value});
     test_memory[address & 0xFFFFFF] = value;
 }
 void bus_write16(uint32_t address, uint16_t value) {
-    bus_log.push_back({'w', 2, address, value});
+    record({'w', 2, address, value});
     write_test_word(address, value);
 }
 

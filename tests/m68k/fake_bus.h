@@ -17,6 +17,8 @@ struct BusAccess {
 
 extern uint8_t test_memory[1 << 24];       // guest bytes, big-endian
 extern std::vector<BusAccess> bus_log;
+// Called after every device access (null pages only), when set.
+extern void (*bus_hook)(const BusAccess& access);
 
 // Every page of both tables points into test_memory.
 void map_test_memory();
