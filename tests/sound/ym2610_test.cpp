@@ -72,6 +72,61 @@ TEST(Ym2610Fm, PitchFollowsFnumBlockAndMultiple) {
     }
 }
 
+TEST(Ym2610Fm, DetuneMovesThePhaseStepByItsTable) {
+    // fnum 1038, block 4: key code 18, where detune 3 is 9 phase-step units.
+    struct Row {
+        int detune, offset;
+    } rows[] = {{0, 0}, {3, 9}, {7, -9}, {1, 3}, {5, -3}};
+    for (const Row& r : rows) {
+        Chip c;
+        fm_voice(c, 1, 7, kOnlyOp1);
+        c.reg(0, 0x31, (uint8_t)(r.detune << 4 | 1));
+        fm_pitch(c, 1, 1038, 4);
+        fm_key(c, 1, 0xF);
+        double expected = (((1038 << 4) >> 1) + r.offset) * kFrameRate / 1048576.0;
+        EXPECT_NEAR(frequency(c.run(40000, 0)), expected, expected * 0.0002) << "detune " << r.detune;
+    }
+}
+
+// Frames from key on until the operator is within 1 dB of full level.
+int attack_frames(int attack_rate) {
+    Chip c;
+    fm_voice(c, 1, 7, kOnlyOp1);
+    c.reg(0, 0x51, (uint8_t)attack_rate);
+    fm_pitch(c, 1, 1000, 4);
+    fm_key(c, 1, 0xF);
+    for (int block = 0; block < 2000; block++) {
+        if (peak(c.run(50, 0)) > 8191 * 0.891) return block * 50;
+    }
+    return -1;
+}
+
+TEST(Ym2610Fm, AttackTimeHalvesEveryTwoRateSteps) {
+    int t16 = attack_frames(16), t18 = attack_frames(18), t20 = attack_frames(20);
+    ASSERT_GT(t20, 0);
+    EXPECT_NEAR((double)t16 / t18, 2.0, 0.4);
+    EXPECT_NEAR((double)t18 / t20, 2.0, 0.4);
+    EXPECT_EQ(attack_frames(31), 0);
+}
+
+TEST(Ym2610Fm, KeyScalingSpeedsUpHighNotes) {
+    // Decay rate 10 at block 7: key code 31 adds 31 >> (3 - KS) to the rate.
+    int frames_to_fall[2];
+    for (int ks : {0, 3}) {
+        Chip c;
+        fm_voice(c, 1, 7, kOnlyOp1);
+        c.reg(0, 0x51, (uint8_t)(ks << 6 | 31));
+        c.reg(0, 0x61, 10);
+        c.reg(0, 0x81, 0xFF);
+        fm_pitch(c, 1, 2000, 7);
+        fm_key(c, 1, 0xF);
+        int n = 0;
+        while (n < 400000 && peak(c.run(20, 0)) > 819) n += 20;
+        frames_to_fall[ks ? 1 : 0] = n;
+    }
+    EXPECT_GT(frames_to_fall[0], 8 * frames_to_fall[1]);
+}
+
 TEST(Ym2610Fm, TotalLevelIsThreeQuartersOfADecibelPerStep) {
     int32_t reference = 0;
     for (int tl : {0, 1, 8, 16, 24, 40}) {
