@@ -190,11 +190,11 @@ int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoin
     memset(&input, 0, sizeof input);
     output_frame(framebuffer, &input);
     print_exec_stats();
-    // A miss list that cannot be written has lost this run's entry points:
-    // the run does not end as a success.
+    // A miss list, recording or WAV file that could not be written is lost
+    // output: the run does not end as a success.
     int exit_code = 0;
     if (options.dump_misses_path && dump_misses(options.dump_misses_path) != 0) exit_code = 1;
-    output_close();
+    if (output_close() != 0) exit_code = 1;
     video_shutdown();
     return exit_code;
 }

@@ -33,8 +33,9 @@ void output_audio(const AudioFrame* frames, uint64_t count) {
 
 void output_set_mute() { muted = 1; }
 
-void output_close() {
-    record_stop();
-    wav_finish();
+int output_close() {
+    int recorded = record_stop();
+    int written = wav_finish();
     if (!headless) host_shutdown();
+    return recorded == 0 && written == 0 ? 0 : -1;
 }

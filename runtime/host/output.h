@@ -19,8 +19,9 @@ void output_audio(const AudioFrame* frames, uint64_t count);
 // Stops the SDL audio feed only; the WAV file still receives everything.
 void output_set_mute();
 // Ends the recording (waiting for ffmpeg), finishes the WAV header, closes
-// the window.
-void output_close();
+// the window. -1 when the recording or the WAV file failed at any point of
+// the run (its error line was printed then), else 0.
+int output_close();
 
 // Creates the WAV file with an empty header. 0, or -1 after "error: cannot
 // write %s". A write that fails later prints the same line once and the file

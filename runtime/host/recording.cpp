@@ -119,9 +119,11 @@ void record_frame(const uint32_t* pixels) {
     }
 }
 
-void record_stop() {
-    if (record_fd < 0) return;
-    close(record_fd);
-    record_fd = -1;
-    if (!reap_ffmpeg()) report_failure();
+int record_stop() {
+    if (record_fd >= 0) {
+        close(record_fd);
+        record_fd = -1;
+        if (!reap_ffmpeg()) report_failure();
+    }
+    return failure_reported ? -1 : 0;
 }

@@ -10,5 +10,6 @@ int record_start(const char* path);
 // no recording runs. If ffmpeg has gone, one "error: " line says so and the
 // recording ends.
 void record_frame(const uint32_t* pixels);
-// Closes the pipe and waits for ffmpeg to finish the file.
-void record_stop();
+// Closes the pipe and waits for ffmpeg to finish the file. -1 when the
+// recording failed at any point of the run, else 0.
+int record_stop();

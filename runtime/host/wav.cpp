@@ -25,6 +25,7 @@ static FILE* wav_file;
 static char* wav_path;
 static uint32_t wav_data_bytes;  // at most kMaxDataBytes
 static bool wav_full;
+static bool wav_failed;  // a write failed: the file is incomplete
 static uint8_t sample_bytes[kChunkFrames * kBytesPerFrame];
 
 static void put_le16(uint8_t* out, uint32_t value) {
@@ -56,7 +57,10 @@ int wav_write_header(FILE* file, uint32_t data_bytes) {
 }
 
 static void drop_file(bool report) {
-    if (report) fprintf(stderr, kCannotWrite, wav_path);
+    if (report) {
+        fprintf(stderr, kCannotWrite, wav_path);
+        wav_failed = true;
+    }
     free(wav_path);
     wav_path = nullptr;
     wav_file = nullptr;
@@ -73,6 +77,7 @@ int wav_open(const char* path) {
     wav_path = strdup(path);
     wav_data_bytes = 0;
     wav_full = false;
+    wav_failed = false;
     return 0;
 }
 
@@ -102,9 +107,11 @@ void wav_append(const AudioFrame* frames, uint64_t count) {
     }
 }
 
-void wav_finish() {
-    if (!wav_file) return;
-    bool ok = fseek(wav_file, 0, SEEK_SET) == 0 && wav_write_header(wav_file, wav_data_bytes) == 0;
-    if (fclose(wav_file) != 0) ok = false;
-    drop_file(!ok);
+int wav_finish() {
+    if (wav_file) {
+        bool ok = fseek(wav_file, 0, SEEK_SET) == 0 && wav_write_header(wav_file, wav_data_bytes) == 0;
+        if (fclose(wav_file) != 0) ok = false;
+        drop_file(!ok);
+    }
+    return wav_failed ? -1 : 0;
 }

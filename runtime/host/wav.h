@@ -10,5 +10,6 @@ struct AudioFrame;
 // "error: cannot write %s" once and closes the file.
 void wav_append(const AudioFrame* frames, uint64_t count);
 // Rewrites the header with the final data size and closes the file (when
-// one is open); a failure prints "error: cannot write %s".
-void wav_finish();
+// one is open); a failure prints "error: cannot write %s". -1 when any write
+// of the file failed during the run, else 0.
+int wav_finish();

@@ -150,7 +150,7 @@ TEST(Recording, FfmpegThatExitsEarlyStopsTheRecordingOnly) {
         EXPECT_TRUE(output_frame(p.data(), &input));
         output_audio(audio.data(), audio.size());
     }
-    output_close();
+    EXPECT_EQ(-1, output_close());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "error: ffmpeg failed during --record; the recording stops here\n");
     EXPECT_EQ(read_file(wav).size(), 44u + 20u * 939u * 4u);

@@ -56,7 +56,7 @@ TEST_F(WavTest, HeaderAndSamplesMatchTheFormat) {
     ASSERT_EQ(wav_open(path.c_str()), 0);
     std::vector<AudioFrame> frames = tone(n);
     feed(frames);
-    output_close();
+    EXPECT_EQ(0, output_close());
 
     std::string file = read_file(path);
     ASSERT_EQ(file.size(), 44u + 4u * n);
@@ -123,8 +123,11 @@ TEST_F(WavTest, FailuresPrintOneLineEach) {
     testing::internal::CaptureStderr();
     feed(tone(40000));
     feed(tone(40000));
-    output_close();
+    EXPECT_EQ(-1, output_close());  // the run does not end as a success
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write /dev/full\n");
+    ASSERT_EQ(output_open("test", 1, 0, 1, nullptr), 0);
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    EXPECT_EQ(0, output_close());  // a later file starts clean
 }
 
 // 4 GB of samples into /dev/null: the last frame that fits in the 32-bit

@@ -214,6 +214,19 @@ TEST(Startup, ScreenshotThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
     EXPECT_NE(std::string::npos, r.err.find("[exec]"));
 }
 
+TEST(Startup, OutputThatCannotBeWrittenEndsWithOne) {
+    std::string dir = temp_dir("outputs");
+    ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "2", "--dump-misses",
+                               dir + "/no/such/dir/misses.txt"});
+    EXPECT_EQ(1, r.exit_code) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("error: cannot write " + dir + "/no/such/dir/misses.txt\n")) << r.err;
+    r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "2", "--wav", "/dev/full"});
+    EXPECT_EQ(1, r.exit_code) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("error: cannot write /dev/full\n")) << r.err;
+    r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "2", "--wav", dir + "/ok.wav"});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+}
+
 TEST(Startup, SignalEndsAHeadlessRunWithItsShutdown) {
     for (int sig : {SIGTERM, SIGINT}) {
         RunningProcess p = start_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless"});
