@@ -71,29 +71,23 @@ static void set_colour(int palette, int index, uint16_t colour) {
     R16(PALETTE_RAM + 2 * (palette * 16 + index)) = tint(colour);
 }
 
+/* Fixed colours: palette, index, colour (0x0RGB). */
+static const uint16_t kColours[][3] = {
+    {PAL_TEXT, 1, 0x0FFF},   {PAL_TEXT, 2, 0x0222},  {PAL_TITLE, 2, 0x0210},  {PAL_PASS, 1, 0x02F4},
+    {PAL_PASS, 2, 0x0020},   {PAL_FAIL, 1, 0x0F22},  {PAL_FAIL, 2, 0x0200},   {PAL_DIM, 1, 0x0999},
+    {PAL_DIM, 2, 0x0222},    {PAL_BALL, 15, 0x0310}, {PAL_SPIN, 2, 0x08CF},   {PAL_SPIN, 3, 0x0FF0},
+    {PAL_FLIP, 4, 0x0F80},   {PAL_FLIP, 5, 0x0444},  {PAL_FLIP, 6, 0x00FF},   {PAL_GROUND, 7, 0x04A4},
+    {PAL_GROUND, 8, 0x0262},
+};
+
 static void load_palettes(void) {
-    set_colour(PAL_TEXT, 1, 0x0FFF);
-    set_colour(PAL_TEXT, 2, 0x0222);
-    set_colour(PAL_TITLE, 2, 0x0210);
-    set_colour(PAL_PASS, 1, 0x02F4);
-    set_colour(PAL_PASS, 2, 0x0020);
-    set_colour(PAL_FAIL, 1, 0x0F22);
-    set_colour(PAL_FAIL, 2, 0x0200);
-    set_colour(PAL_DIM, 1, 0x0999);
-    set_colour(PAL_DIM, 2, 0x0222);
+    for (unsigned i = 0; i < sizeof kColours / sizeof kColours[0]; i++)
+        set_colour(kColours[i][0], kColours[i][1], kColours[i][2]);
     for (int i = 0; i < 14; i++) {
         /* The ball: light yellow at the highlight down to deep orange. */
         int r = 15 - i / 4, g = 15 - i, b = 10 - (i * 10) / 13;
         set_colour(PAL_BALL, i + 1, (uint16_t)(r << 8 | g << 4 | b));
     }
-    set_colour(PAL_BALL, 15, 0x0310);
-    set_colour(PAL_SPIN, 2, 0x08CF);
-    set_colour(PAL_SPIN, 3, 0x0FF0);
-    set_colour(PAL_FLIP, 4, 0x0F80);
-    set_colour(PAL_FLIP, 5, 0x0444);
-    set_colour(PAL_FLIP, 6, 0x00FF);
-    set_colour(PAL_GROUND, 7, 0x04A4);
-    set_colour(PAL_GROUND, 8, 0x0262);
     R16(WRAM_BACKDROP_TOP) = tint(0x0013);
     R16(WRAM_BACKDROP_BOTTOM) = tint(0x0301);
 }

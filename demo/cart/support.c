@@ -34,19 +34,17 @@ unsigned int __umodsi3(unsigned int a, unsigned int b) {
     return r;
 }
 
+static uint32_t magnitude32(int v) { return v < 0 ? 0u - (uint32_t)v : (uint32_t)v; }
+
+/* The quotient takes the sign of a XOR b, the remainder that of a. */
 int __divsi3(int a, int b) {
-    uint32_t r;
-    uint32_t ua = a < 0 ? 0u - (uint32_t)a : (uint32_t)a;
-    uint32_t ub = b < 0 ? 0u - (uint32_t)b : (uint32_t)b;
-    uint32_t q = udivmod32(ua, ub, &r);
+    uint32_t r, q = udivmod32(magnitude32(a), magnitude32(b), &r);
     return (int)((a < 0) != (b < 0) ? 0u - q : q);
 }
 
 int __modsi3(int a, int b) {
     uint32_t r;
-    uint32_t ua = a < 0 ? 0u - (uint32_t)a : (uint32_t)a;
-    uint32_t ub = b < 0 ? 0u - (uint32_t)b : (uint32_t)b;
-    udivmod32(ua, ub, &r);
+    udivmod32(magnitude32(a), magnitude32(b), &r);
     return (int)(a < 0 ? 0u - r : r);
 }
 
@@ -74,19 +72,16 @@ u64 __umoddi3(u64 a, u64 b) {
     return r;
 }
 
+static u64 magnitude64(s64 v) { return v < 0 ? 0ull - (u64)v : (u64)v; }
+
 s64 __divdi3(s64 a, s64 b) {
-    u64 r;
-    u64 ua = a < 0 ? 0ull - (u64)a : (u64)a;
-    u64 ub = b < 0 ? 0ull - (u64)b : (u64)b;
-    u64 q = udivmod64(ua, ub, &r);
+    u64 r, q = udivmod64(magnitude64(a), magnitude64(b), &r);
     return (s64)((a < 0) != (b < 0) ? 0ull - q : q);
 }
 
 s64 __moddi3(s64 a, s64 b) {
     u64 r;
-    u64 ua = a < 0 ? 0ull - (u64)a : (u64)a;
-    u64 ub = b < 0 ? 0ull - (u64)b : (u64)b;
-    udivmod64(ua, ub, &r);
+    udivmod64(magnitude64(a), magnitude64(b), &r);
     return (s64)(a < 0 ? 0ull - r : r);
 }
 
