@@ -293,13 +293,16 @@ TEST_F(IoPorts, PulseRatesByCommand) {
 }
 
 TEST_F(IoPorts, EdgesAreTakenOnlyOnce) {
-    // CLK held at 1 over two writes shifts once: DATA 1 then four zeros by
-    // clean pulses make the command 1 only if the held CLK counted once.
-    io_write_byte(0x380051, 1);
-    io_write_byte(0x380051, 3);
-    io_write_byte(0x380051, 3);
-    io_write_byte(0x380051, 1);
-    for (int i = 0; i < 3; i++) clock_bit(0);
+    // CLK held at 1 over two writes shifts once: 1, 0, 0 by clean pulses,
+    // then the last 0 with CLK held; a second shift would push the 1 out
+    // and make the command 0.
+    clock_bit(1);
+    clock_bit(0);
+    clock_bit(0);
+    io_write_byte(0x380051, 0);
+    io_write_byte(0x380051, 2);
+    io_write_byte(0x380051, 2);
+    io_write_byte(0x380051, 0);
     io_write_byte(0x380051, 4);
     io_write_byte(0x380051, 4);  // STB held: taken once
     io_write_byte(0x380051, 0);

@@ -83,7 +83,7 @@ Row render(int line) {
 
 Row backdrop_row() { return Row(kScreenWidth, kBackdrop); }
 
-// The columns tile drawn at x with the given pattern of drawn source columns.
+// Compares a whole row and names the first pixel that differs.
 void expect_row(const Row& expected, const Row& actual, const char* name) {
     for (int x = 0; x < kScreenWidth; x++)
         if (expected[x] != actual[x]) {
