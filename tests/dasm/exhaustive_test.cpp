@@ -1,14 +1,17 @@
 // Every one of the 65,536 opcode words on the 68000 model, with several
 // extension-word fillings: the words printed as data lines and the length of
 // every other instruction are checked against an independent decoder of the
-// 68000 instruction set written here from the opcode map; every output stays
-// within its buffer. Also the pattern table's own invariant: for each opcode
-// the accepting rows with the most mask bits agree on the formatter.
+// 68000 instruction set written here from the opcode map, and the data lines
+// against the interpreter's illegal and line-A/F words (with the documented
+// differences); every output stays within its buffer. Also the pattern
+// table's own invariant: for each opcode the accepting rows with the most
+// mask bits agree on the formatter.
 #include <cstdio>
 #include <string>
 
 #include "dasm_fixture.h"
 #include "m68k/dasm68k_table.h"
+#include "m68k/interp.h"
 
 namespace {
 
@@ -236,6 +239,42 @@ TEST_F(Exhaustive, CountsOfDataLinesOnThe68000) {
     EXPECT_EQ(illegal, 11545);
     EXPECT_EQ(line_a, 4096);
     EXPECT_EQ(line_f, 4096 - 256);
+}
+
+// The interpreter's class of every word on the 68000: an illegal-instruction
+// exception, a line-A or line-F exception, or an instruction.
+Kind interpreter_kind(uint32_t op) {
+    InterpHandler handler = opcode_dispatch[op];
+    if (handler == interp_op_illegal) return kIllegal;
+    if (handler == interp_op_line_a) return kLineA;
+    if (handler == interp_op_line_f) return kLineF;
+    return kInstruction;
+}
+
+TEST_F(Exhaustive, DataLinesAgreeWithTheInterpretersIllegalWords) {
+    interp_init();
+    interp_set_cpu_type(1);
+    int differences = 0;
+    for (uint32_t op = 0; op < 0x10000; op++) {
+        put_word(0x1000, op);
+        char out[80];
+        dasm68k_disassemble(out, sizeof out, 0x1000, 1);
+        Kind printed = printed_kind(out, op);
+        Kind interpreted = interpreter_kind(op);
+        if (printed == interpreted) continue;
+        // Documented differences. A branch with the displacement byte 0xFF
+        // is a short branch to an odd address for the interpreter, the
+        // 32-bit form of later models (gated, so a data line) here; the
+        // coprocessor-0 words are line-F exceptions for the interpreter and
+        // render as MMU instructions here for every model; the interpreter
+        // runs MOVE16 (Ax)+,(Ay)+ on every model, which is gated here.
+        if ((op & 0xF0FF) == 0x60FF && printed == kIllegal && interpreted == kInstruction) continue;
+        if ((op & 0xFF00) == 0xF000 && printed == kInstruction && interpreted == kLineF) continue;
+        if ((op & 0xFFF8) == 0xF620 && printed == kLineF && interpreted == kInstruction) continue;
+        if (++differences <= 40)
+            ADD_FAILURE() << std::hex << "opcode " << op << ": \"" << out << "\", interpreter kind " << interpreted;
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 TEST(PatternTable, HasItsTerminatingRow) {
