@@ -380,6 +380,42 @@ TEST(SoundBus, RomSwitchRebasesTheZ80Time) {
     EXPECT_GT(view().z80_time, 1000000);
 }
 
+TEST(SoundBus, FmNoteWrittenByTheZ80SoundsAtItsPitch) {
+    // Channel 1 as one sine: algorithm 7, operator 4 alone at full level,
+    // fnum 1038 in block 4 (440 Hz), keyed on with all four operators.
+    std::vector<std::pair<uint8_t, uint8_t>> writes = {{0x22, 0x00}};
+    for (uint8_t op : {0x00, 0x04, 0x08, 0x0C}) {
+        uint8_t r = (uint8_t)(0x01 + op);
+        writes.insert(writes.end(), {{(uint8_t)(0x30 + r), 0x01}, {(uint8_t)(0x40 + r), op == 0x0C ? 0x00 : 0x7F},
+                                     {(uint8_t)(0x50 + r), 0x1F}, {(uint8_t)(0x60 + r), 0x00},
+                                     {(uint8_t)(0x70 + r), 0x00}, {(uint8_t)(0x80 + r), 0x0F},
+                                     {(uint8_t)(0x90 + r), 0x00}});
+    }
+    writes.insert(writes.end(), {{0xB1, 0x07}, {0xB5, 0xC0}, {0xA5, 0x24}, {0xA1, 0x0E}, {0x28, 0xF1}});
+    clear_roms();
+    register_program(system_rom, writes);
+    boot();
+    static AudioFrame audio[4096];
+    std::vector<int32_t> left, right;
+    for (int frame = 0; frame < 30; frame++) {
+        cycles += 202752;
+        uint64_t n = sound_fetch_samples(audio, 4096);
+        for (uint64_t i = 0; i < n; i++) {
+            left.push_back(audio[i].left);
+            right.push_back(audio[i].right);
+        }
+    }
+    std::vector<int32_t> tail(left.begin() + 1000, left.end());
+    int crossings = 0;
+    for (size_t i = 1; i < tail.size(); i++) crossings += tail[i - 1] < 0 && tail[i] >= 0;
+    double hz = crossings * (4000000.0 / 72) / tail.size();
+    EXPECT_NEAR(hz, 440.0, 2.0);
+    int32_t loudest = 0;
+    for (int32_t x : tail) loudest = std::max(loudest, std::abs(x));
+    EXPECT_EQ(loudest, 8191 * 98 / 100);
+    EXPECT_EQ(left, right);
+}
+
 TEST(SoundBus, AdpcmASamplePlayedByTheZ80RaisesItsFlagOnTime) {
     clear_roms();
     std::fill(v_rom.begin(), v_rom.end(), 0);
