@@ -396,6 +396,9 @@ TEST(SoundBus, FmNoteWrittenByTheZ80SoundsAtItsPitch) {
     register_program(system_rom, writes);
     boot();
     static AudioFrame audio[4096];
+    while (sound_fetch_samples(audio, 4096)) {
+        // frames of earlier runs still in the ring
+    }
     std::vector<int32_t> left, right;
     for (int frame = 0; frame < 30; frame++) {
         cycles += 202752;
