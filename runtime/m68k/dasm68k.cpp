@@ -119,6 +119,21 @@ static void append(char* buffer, size_t size, size_t* used, const char* text) {
     if (n > 0) *used += (size_t)n < size - *used ? (size_t)n : size - *used - 1;
 }
 
+// A full-format operand being composed: a part that follows a displacement,
+// a register or a closing "]" is separated from it by ",".
+struct Operand {
+    char* buffer;
+    size_t size;
+    size_t used;
+    bool written;
+};
+
+static void add_part(Operand* o, const char* text, bool separated) {
+    if (separated && o->written) append(o->buffer, o->size, &o->used, ",");
+    append(o->buffer, o->size, &o->used, text);
+    o->written = true;
+}
+
 // The index forms (d8,An,Xn), (d8,PC,Xn) and, for every model, the full
 // extension format with its base and outer displacements and memory
 // indirection.
@@ -146,39 +161,19 @@ static void format_index(char* buffer, size_t size, const char* base) {
     uint32_t indirect = x & 7;
     bool pre = indirect >= 1 && indirect <= 3;
     bool post = indirect >= 5;
-    size_t used = 0;
-    bool written = false;  // a displacement, a register or "]" is already there
+    Operand o = {buffer, size, 0, false};
     buffer[0] = 0;
-    append(buffer, size, &used, "(");
-    if (pre || post) append(buffer, size, &used, "[");
-    if (base_disp) {
-        append(buffer, size, &used, base_size == 2 ? dasm68k_hex16_signed(base_disp) : dasm68k_hex32_signed(base_disp));
-        written = true;
-    }
-    if (!(x & 0x80)) {
-        if (written) append(buffer, size, &used, ",");
-        append(buffer, size, &used, base);
-        written = true;
-    }
-    if (post) {
-        append(buffer, size, &used, "]");
-        written = true;
-    }
-    if (!(x & 0x40)) {
-        if (written) append(buffer, size, &used, ",");
-        append(buffer, size, &used, index);
-        written = true;
-    }
-    if (pre) {
-        append(buffer, size, &used, "]");
-        written = true;
-    }
-    if (outer_disp) {
-        if (written) append(buffer, size, &used, ",");
-        append(buffer, size, &used,
-               outer_size == 2 ? dasm68k_hex16_signed(outer_disp) : dasm68k_hex32_signed(outer_disp));
-    }
-    append(buffer, size, &used, ")");
+    append(buffer, size, &o.used, "(");
+    if (pre || post) append(buffer, size, &o.used, "[");
+    if (base_disp)
+        add_part(&o, base_size == 2 ? dasm68k_hex16_signed(base_disp) : dasm68k_hex32_signed(base_disp), false);
+    if (!(x & 0x80)) add_part(&o, base, true);
+    if (post) add_part(&o, "]", false);
+    if (!(x & 0x40)) add_part(&o, index, true);
+    if (pre) add_part(&o, "]", false);
+    if (outer_disp)
+        add_part(&o, outer_size == 2 ? dasm68k_hex16_signed(outer_disp) : dasm68k_hex32_signed(outer_disp), true);
+    append(buffer, size, &o.used, ")");
 }
 
 const char* dasm68k_format_ea(uint32_t field, int size) {

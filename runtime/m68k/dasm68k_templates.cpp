@@ -657,22 +657,14 @@ static void fmt_cp_general() {
     dasm68k_emit("%ugen    %s; (2-3)", op_coprocessor(), command);
 }
 
-static void fmt_cp_restore() {
+static void fmt_cp_save_restore() {
     if (!gate(kGate020)) return;
     const char* ea = dasm68k_format_ea(op_ea(), 2);
+    bool restore = dasm_opcode & 0x40;
     if (op_coprocessor() == 1)
-        dasm68k_emit("frestore %s", ea);
+        dasm68k_emit(restore ? "frestore %s" : "fsave   %s", ea);
     else
-        dasm68k_emit("%urestore %s; (2-3)", op_coprocessor(), ea);
-}
-
-static void fmt_cp_save() {
-    if (!gate(kGate020)) return;
-    const char* ea = dasm68k_format_ea(op_ea(), 2);
-    if (op_coprocessor() == 1)
-        dasm68k_emit("fsave   %s", ea);
-    else
-        dasm68k_emit("%usave   %s; (2-3)", op_coprocessor(), ea);
+        dasm68k_emit(restore ? "%urestore %s; (2-3)" : "%usave   %s; (2-3)", op_coprocessor(), ea);
 }
 
 static void fmt_cp_scc() {
@@ -1148,8 +1140,8 @@ const Dasm68kPattern dasm68k_patterns[] = {
     ROW(fmt_cp_branch,          F1C0, F0C0, 0),                 // cpBcc.l
     ROW(fmt_cp_dbcc,            F1F8, F048, 0),
     ROW(fmt_cp_general,         F1C0, F000, 0),
-    ROW(fmt_cp_restore,         F1C0, F140, 0x37B),             // control or (An)+
-    ROW(fmt_cp_save,            F1C0, F100, 0x2F8),             // control alterable or -(An)
+    ROW(fmt_cp_save_restore,    F1C0, F140, 0x37B),             // restore: control or (An)+
+    ROW(fmt_cp_save_restore,    F1C0, F100, 0x2F8),             // save: control alterable or -(An)
     ROW(fmt_cp_scc,             F1C0, F040, kDataAlterable),
     ROW(fmt_cp_trapcc,          F1FF, F07A, 0),                 // cpTRAPcc.w #
     ROW(fmt_cp_trapcc,          F1FF, F07B, 0),                 // cpTRAPcc.l #
