@@ -155,6 +155,36 @@ static uint32_t bcd_negate8(uint8_t value) {
 #endif
 }
 
+/* ROXL.L by n (1-63) through X: a rotation of the 33 bits X:value. The
+ * new X (equal to C) comes back in bit 32. */
+static u64 roxl32(uint32_t value, unsigned n, unsigned x) {
+#ifdef __mc68000__
+    uint8_t c;
+    uint16_t ccr = x ? 0x10 : 0;
+    __asm__("move.w %3,%%ccr\n\troxl.l %2,%0\n\tscs %1" : "+d"(value), "=d"(c) : "d"(n), "d"(ccr) : "cc");
+    return ((u64)(c & 1) << 32) | value;
+#else
+    u64 w = ((u64)(x & 1) << 32) | value;
+    for (unsigned i = 0; i < n; i++) w = ((w << 1) | (w >> 32)) & 0x1FFFFFFFFull;
+    return w;
+#endif
+}
+
+/* ROXR.W by n (1-63) through X: a rotation of the 17 bits X:value. */
+static uint32_t roxr16(uint16_t value, unsigned n, unsigned x) {
+#ifdef __mc68000__
+    uint32_t v = value;
+    uint8_t c;
+    uint16_t ccr = x ? 0x10 : 0;
+    __asm__("move.w %3,%%ccr\n\troxr.w %2,%0\n\tscs %1" : "+d"(v), "=d"(c) : "d"(n), "d"(ccr) : "cc");
+    return (uint32_t)(c & 1) << 16 | (v & 0xFFFF);
+#else
+    uint32_t w = (x & 1) << 16 | value;
+    for (unsigned i = 0; i < n; i++) w = (w >> 1) | (w & 1) << 16;
+    return w;
+#endif
+}
+
 /* ---- the parts of the test ------------------------------------------ */
 
 static void test_arithmetic(void) {
@@ -254,6 +284,8 @@ static void test_shifts(void) {
         mix64(w << (n * 2));
         mix64(w >> (n * 2 + 1));
         mix64((u64)((s64)w >> (n * 2)));
+        mix64(roxl32(v, n + 1, n & 1));
+        mix32(roxr16((uint16_t)(v >> 7), (n * 5) % 63 + 1, ~n & 1));
     }
 }
 

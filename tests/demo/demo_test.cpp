@@ -235,11 +235,12 @@ TEST(DemoPictures, HeadlessRunMatchesGoldenPictures) {
 }
 
 // Right held for 40 frames moves the ball, B flips it, C switches the
-// palette bank: the picture differs from the unscripted one and matches
-// its own golden picture.
+// palette bank, A sends a sound command and A with start still held shows
+// in the input record: the picture differs from the unscripted one and
+// matches its own golden picture.
 TEST(DemoPictures, ScriptedButtonsChangeThePicture) {
     std::string script = temp_path("buttons.txt");
-    std::ofstream(script) << "# move, flip, palette bank\n150-189 right\n160 b\n170 c\n";
+    std::ofstream(script) << "# move, flip, palette bank, sound\n150-189 right\n160 b\n170 c\n195-200 a+start\n";
     std::string plain = temp_path("plain.png"), pressed = temp_path("pressed.png");
     ProcessResult a = run_demo({"--frames", "201", "--screenshot", "200:" + plain});
     ProcessResult b = run_demo({"--frames", "201", "--screenshot", "200:" + pressed, "--input", script});
