@@ -160,7 +160,13 @@ void interp_set_cpu_type(int model) {
 
 // ---- run loop
 
+// Budgets are kept within +-2^30 so that no charge or refund of a run can
+// overflow `remaining`.
+static constexpr int32_t kBudgetLimit = 0x40000000;
+
 int32_t interp_execute(int32_t budget) {
+    if (budget > kBudgetLimit) budget = kBudgetLimit;
+    if (budget < -kBudgetLimit) budget = -kBudgetLimit;
     c.remaining = budget;
     run_budget = budget;
     take_pending_interrupt();

@@ -67,6 +67,19 @@ struct InterpOne {
     static constexpr InterpHandler table[1] = {H};
 };
 
+template <class Op, int S, unsigned Modes>
+constexpr const InterpHandler* interp_by_mode() { return InterpByMode<Op, S, Modes>::table; }
+
+template <InterpHandler H>
+constexpr const InterpHandler* interp_one() { return InterpOne<H>::table; }
+
+// The mode sets of the byte forms, with their own (A7)+ and -(A7) rows.
+enum : unsigned {
+    kSetByteData = kSetData | kSetA7,
+    kSetByteMemAlt = kSetMemAlt | kSetA7,
+    kSetByteDataAlt = kSetDataAlt | kSetA7,
+};
+
 // Sign extension.
 static inline uint32_t interp_sext8(uint32_t v) { return (uint32_t)(int32_t)(int8_t)v; }
 static inline uint32_t interp_sext16(uint32_t v) { return (uint32_t)(int32_t)(int16_t)v; }

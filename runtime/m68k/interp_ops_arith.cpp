@@ -133,12 +133,6 @@ void op_cmpm() {
     interp_sub_flags<S, true>(s, d);
 }
 
-template <class Op, int S, unsigned Modes>
-constexpr const InterpHandler* by_mode() { return InterpByMode<Op, S, Modes>::table; }
-
-template <InterpHandler H>
-constexpr const InterpHandler* one() { return InterpOne<H>::table; }
-
 template <int Kind, int S>
 struct ExtendPair {
     static constexpr InterpHandler table[4] = {
@@ -151,58 +145,55 @@ struct CmpmPair {
                                                &op_cmpm<S, false, true>, &op_cmpm<S, true, true>};
 };
 
-constexpr unsigned kByteData = kSetData | kSetA7;
-constexpr unsigned kByteMemAlt = kSetMemAlt | kSetA7;
-constexpr unsigned kByteDataAlt = kSetDataAlt | kSetA7;
 
 //                                                                          Dn  An (An) (An)+ -(An) d16 d8 .W .L pc16 pc8 #imm
 const InterpRowGroup arith_groups[] = {
-    {0xD000, kGroupEaHigh, 0, by_mode<OpEaToDn<kAdd>, 1, kByteData>(),    {4, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 10}},
-    {0xD040, kGroupEaHigh, 0, by_mode<OpEaToDn<kAdd>, 2, kSetAll>(),      {4, 4, 8, 8, 10, 12, 14, 12, 16, 12, 14, 10}},
-    {0xD080, kGroupEaHigh, 0, by_mode<OpEaToDn<kAdd>, 4, kSetAll>(),      {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 16}},
-    {0x9000, kGroupEaHigh, 0, by_mode<OpEaToDn<kSub>, 1, kByteData>(),    {4, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 10}},
-    {0x9040, kGroupEaHigh, 0, by_mode<OpEaToDn<kSub>, 2, kSetAll>(),      {4, 4, 8, 8, 10, 12, 14, 12, 16, 12, 14, 10}},
-    {0x9080, kGroupEaHigh, 0, by_mode<OpEaToDn<kSub>, 4, kSetAll>(),      {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 16}},
-    {0xB000, kGroupEaHigh, 0, by_mode<OpEaToDn<kCmp>, 1, kByteData>(),    {4, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}},
-    {0xB040, kGroupEaHigh, 0, by_mode<OpEaToDn<kCmp>, 2, kSetAll>(),      {4, 4, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}},
-    {0xB080, kGroupEaHigh, 0, by_mode<OpEaToDn<kCmp>, 4, kSetAll>(),      {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 14}},
-    {0xD0C0, kGroupEaHigh, 0, by_mode<OpAddress<kAdd>, 2, kSetAll>(),     {8, 8, 12, 12, 14, 16, 18, 16, 20, 16, 18, 14}},
-    {0xD1C0, kGroupEaHigh, 0, by_mode<OpAddress<kAdd>, 4, kSetAll>(),     {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 16}},
-    {0x90C0, kGroupEaHigh, 0, by_mode<OpAddress<kSub>, 2, kSetAll>(),     {8, 8, 12, 12, 14, 16, 18, 16, 20, 16, 18, 14}},
-    {0x91C0, kGroupEaHigh, 0, by_mode<OpAddress<kSub>, 4, kSetAll>(),     {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 16}},
-    {0xB0C0, kGroupEaHigh, 0, by_mode<OpAddress<kCmp>, 2, kSetAll>(),     {6, 6, 10, 10, 12, 14, 16, 14, 18, 14, 16, 10}},
-    {0xB1C0, kGroupEaHigh, 0, by_mode<OpAddress<kCmp>, 4, kSetAll>(),     {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 14}},
-    {0xD100, kGroupEaHigh, 0, by_mode<OpDnToEa<kAdd>, 1, kByteMemAlt>(),  {0, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0xD140, kGroupEaHigh, 0, by_mode<OpDnToEa<kAdd>, 2, kSetMemAlt>(),   {0, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0xD180, kGroupEaHigh, 0, by_mode<OpDnToEa<kAdd>, 4, kSetMemAlt>(),   {0, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
-    {0x9100, kGroupEaHigh, 0, by_mode<OpDnToEa<kSub>, 1, kByteMemAlt>(),  {0, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x9140, kGroupEaHigh, 0, by_mode<OpDnToEa<kSub>, 2, kSetMemAlt>(),   {0, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x9180, kGroupEaHigh, 0, by_mode<OpDnToEa<kSub>, 4, kSetMemAlt>(),   {0, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
-    {0x0600, kGroupEa, 0, by_mode<OpImmediate<kAdd>, 1, kByteDataAlt>(),  {8, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
-    {0x0640, kGroupEa, 0, by_mode<OpImmediate<kAdd>, 2, kSetDataAlt>(),   {8, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
-    {0x0680, kGroupEa, 0, by_mode<OpImmediate<kAdd>, 4, kSetDataAlt>(),   {16, 0, 28, 28, 30, 32, 34, 32, 36, 0, 0, 0}},
-    {0x0400, kGroupEa, 0, by_mode<OpImmediate<kSub>, 1, kByteDataAlt>(),  {8, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
-    {0x0440, kGroupEa, 0, by_mode<OpImmediate<kSub>, 2, kSetDataAlt>(),   {8, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
-    {0x0480, kGroupEa, 0, by_mode<OpImmediate<kSub>, 4, kSetDataAlt>(),   {16, 0, 28, 28, 30, 32, 34, 32, 36, 0, 0, 0}},
-    {0x0C00, kGroupEa, 0, by_mode<OpImmediate<kCmp>, 1, kByteDataAlt>(),  {8, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x0C40, kGroupEa, 0, by_mode<OpImmediate<kCmp>, 2, kSetDataAlt>(),   {8, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x0C80, kGroupEa, 0, by_mode<OpImmediate<kCmp>, 4, kSetDataAlt>(),   {14, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
-    {0x5000, kGroupEaHigh, 0, by_mode<OpQuick<kAdd>, 1, kByteDataAlt>(),  {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x5040, kGroupEaHigh, 0, by_mode<OpQuick<kAdd>, 2, kSetDataAlt>(),   {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x5080, kGroupEaHigh, 0, by_mode<OpQuick<kAdd>, 4, kSetDataAlt>(),   {8, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
-    {0x5100, kGroupEaHigh, 0, by_mode<OpQuick<kSub>, 1, kByteDataAlt>(),  {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x5140, kGroupEaHigh, 0, by_mode<OpQuick<kSub>, 2, kSetDataAlt>(),   {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x5180, kGroupEaHigh, 0, by_mode<OpQuick<kSub>, 4, kSetDataAlt>(),   {8, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
-    {0x5048, kGroupFixed, 0xF1F8, one<op_quick_an<kAdd>>(),               {4}},   // ADDQ.W #q,An
-    {0x5088, kGroupFixed, 0xF1F8, one<op_quick_an<kAdd>>(),               {8}},   // ADDQ.L #q,An
-    {0x5148, kGroupFixed, 0xF1F8, one<op_quick_an<kSub>>(),               {8}},   // SUBQ.W #q,An
-    {0x5188, kGroupFixed, 0xF1F8, one<op_quick_an<kSub>>(),               {8}},   // SUBQ.L #q,An
-    {0xD100, kGroupFixed, 0xF1F8, one<op_extend_reg<kAdd, 1>>(),          {4}},   // ADDX Dy,Dx
-    {0xD140, kGroupFixed, 0xF1F8, one<op_extend_reg<kAdd, 2>>(),          {4}},
-    {0xD180, kGroupFixed, 0xF1F8, one<op_extend_reg<kAdd, 4>>(),          {8}},
-    {0x9100, kGroupFixed, 0xF1F8, one<op_extend_reg<kSub, 1>>(),          {4}},   // SUBX Dy,Dx
-    {0x9140, kGroupFixed, 0xF1F8, one<op_extend_reg<kSub, 2>>(),          {4}},
-    {0x9180, kGroupFixed, 0xF1F8, one<op_extend_reg<kSub, 4>>(),          {8}},
+    {0xD000, kGroupEaHigh, 0, interp_by_mode<OpEaToDn<kAdd>, 1, kSetByteData>(),    {4, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 10}},
+    {0xD040, kGroupEaHigh, 0, interp_by_mode<OpEaToDn<kAdd>, 2, kSetAll>(),      {4, 4, 8, 8, 10, 12, 14, 12, 16, 12, 14, 10}},
+    {0xD080, kGroupEaHigh, 0, interp_by_mode<OpEaToDn<kAdd>, 4, kSetAll>(),      {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 16}},
+    {0x9000, kGroupEaHigh, 0, interp_by_mode<OpEaToDn<kSub>, 1, kSetByteData>(),    {4, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 10}},
+    {0x9040, kGroupEaHigh, 0, interp_by_mode<OpEaToDn<kSub>, 2, kSetAll>(),      {4, 4, 8, 8, 10, 12, 14, 12, 16, 12, 14, 10}},
+    {0x9080, kGroupEaHigh, 0, interp_by_mode<OpEaToDn<kSub>, 4, kSetAll>(),      {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 16}},
+    {0xB000, kGroupEaHigh, 0, interp_by_mode<OpEaToDn<kCmp>, 1, kSetByteData>(),    {4, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}},
+    {0xB040, kGroupEaHigh, 0, interp_by_mode<OpEaToDn<kCmp>, 2, kSetAll>(),      {4, 4, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}},
+    {0xB080, kGroupEaHigh, 0, interp_by_mode<OpEaToDn<kCmp>, 4, kSetAll>(),      {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 14}},
+    {0xD0C0, kGroupEaHigh, 0, interp_by_mode<OpAddress<kAdd>, 2, kSetAll>(),     {8, 8, 12, 12, 14, 16, 18, 16, 20, 16, 18, 14}},
+    {0xD1C0, kGroupEaHigh, 0, interp_by_mode<OpAddress<kAdd>, 4, kSetAll>(),     {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 16}},
+    {0x90C0, kGroupEaHigh, 0, interp_by_mode<OpAddress<kSub>, 2, kSetAll>(),     {8, 8, 12, 12, 14, 16, 18, 16, 20, 16, 18, 14}},
+    {0x91C0, kGroupEaHigh, 0, interp_by_mode<OpAddress<kSub>, 4, kSetAll>(),     {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 16}},
+    {0xB0C0, kGroupEaHigh, 0, interp_by_mode<OpAddress<kCmp>, 2, kSetAll>(),     {6, 6, 10, 10, 12, 14, 16, 14, 18, 14, 16, 10}},
+    {0xB1C0, kGroupEaHigh, 0, interp_by_mode<OpAddress<kCmp>, 4, kSetAll>(),     {6, 6, 14, 14, 16, 18, 20, 18, 22, 18, 20, 14}},
+    {0xD100, kGroupEaHigh, 0, interp_by_mode<OpDnToEa<kAdd>, 1, kSetByteMemAlt>(),  {0, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0xD140, kGroupEaHigh, 0, interp_by_mode<OpDnToEa<kAdd>, 2, kSetMemAlt>(),   {0, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0xD180, kGroupEaHigh, 0, interp_by_mode<OpDnToEa<kAdd>, 4, kSetMemAlt>(),   {0, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
+    {0x9100, kGroupEaHigh, 0, interp_by_mode<OpDnToEa<kSub>, 1, kSetByteMemAlt>(),  {0, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x9140, kGroupEaHigh, 0, interp_by_mode<OpDnToEa<kSub>, 2, kSetMemAlt>(),   {0, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x9180, kGroupEaHigh, 0, interp_by_mode<OpDnToEa<kSub>, 4, kSetMemAlt>(),   {0, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
+    {0x0600, kGroupEa, 0, interp_by_mode<OpImmediate<kAdd>, 1, kSetByteDataAlt>(),  {8, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
+    {0x0640, kGroupEa, 0, interp_by_mode<OpImmediate<kAdd>, 2, kSetDataAlt>(),   {8, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
+    {0x0680, kGroupEa, 0, interp_by_mode<OpImmediate<kAdd>, 4, kSetDataAlt>(),   {16, 0, 28, 28, 30, 32, 34, 32, 36, 0, 0, 0}},
+    {0x0400, kGroupEa, 0, interp_by_mode<OpImmediate<kSub>, 1, kSetByteDataAlt>(),  {8, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
+    {0x0440, kGroupEa, 0, interp_by_mode<OpImmediate<kSub>, 2, kSetDataAlt>(),   {8, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
+    {0x0480, kGroupEa, 0, interp_by_mode<OpImmediate<kSub>, 4, kSetDataAlt>(),   {16, 0, 28, 28, 30, 32, 34, 32, 36, 0, 0, 0}},
+    {0x0C00, kGroupEa, 0, interp_by_mode<OpImmediate<kCmp>, 1, kSetByteDataAlt>(),  {8, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x0C40, kGroupEa, 0, interp_by_mode<OpImmediate<kCmp>, 2, kSetDataAlt>(),   {8, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x0C80, kGroupEa, 0, interp_by_mode<OpImmediate<kCmp>, 4, kSetDataAlt>(),   {14, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
+    {0x5000, kGroupEaHigh, 0, interp_by_mode<OpQuick<kAdd>, 1, kSetByteDataAlt>(),  {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x5040, kGroupEaHigh, 0, interp_by_mode<OpQuick<kAdd>, 2, kSetDataAlt>(),   {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x5080, kGroupEaHigh, 0, interp_by_mode<OpQuick<kAdd>, 4, kSetDataAlt>(),   {8, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
+    {0x5100, kGroupEaHigh, 0, interp_by_mode<OpQuick<kSub>, 1, kSetByteDataAlt>(),  {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x5140, kGroupEaHigh, 0, interp_by_mode<OpQuick<kSub>, 2, kSetDataAlt>(),   {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x5180, kGroupEaHigh, 0, interp_by_mode<OpQuick<kSub>, 4, kSetDataAlt>(),   {8, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
+    {0x5048, kGroupFixed, 0xF1F8, interp_one<op_quick_an<kAdd>>(),               {4}},   // ADDQ.W #q,An
+    {0x5088, kGroupFixed, 0xF1F8, interp_one<op_quick_an<kAdd>>(),               {8}},   // ADDQ.L #q,An
+    {0x5148, kGroupFixed, 0xF1F8, interp_one<op_quick_an<kSub>>(),               {8}},   // SUBQ.W #q,An
+    {0x5188, kGroupFixed, 0xF1F8, interp_one<op_quick_an<kSub>>(),               {8}},   // SUBQ.L #q,An
+    {0xD100, kGroupFixed, 0xF1F8, interp_one<op_extend_reg<kAdd, 1>>(),          {4}},   // ADDX Dy,Dx
+    {0xD140, kGroupFixed, 0xF1F8, interp_one<op_extend_reg<kAdd, 2>>(),          {4}},
+    {0xD180, kGroupFixed, 0xF1F8, interp_one<op_extend_reg<kAdd, 4>>(),          {8}},
+    {0x9100, kGroupFixed, 0xF1F8, interp_one<op_extend_reg<kSub, 1>>(),          {4}},   // SUBX Dy,Dx
+    {0x9140, kGroupFixed, 0xF1F8, interp_one<op_extend_reg<kSub, 2>>(),          {4}},
+    {0x9180, kGroupFixed, 0xF1F8, interp_one<op_extend_reg<kSub, 4>>(),          {8}},
     {0xD108, kGroupPair, 0, ExtendPair<kAdd, 1>::table,                   {18}},  // ADDX -(Ay),-(Ax)
     {0xD148, kGroupFixed, 0xF1F8, &ExtendPair<kAdd, 2>::table[0],         {18}},
     {0xD188, kGroupFixed, 0xF1F8, &ExtendPair<kAdd, 4>::table[0],         {30}},

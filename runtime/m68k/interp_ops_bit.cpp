@@ -64,27 +64,23 @@ struct OpTas {
     }
 };
 
-template <class Op, int S, unsigned Modes>
-constexpr const InterpHandler* by_mode() { return InterpByMode<Op, S, Modes>::table; }
-
-constexpr unsigned kByteDataAlt = kSetDataAlt | kSetA7;
 constexpr unsigned kTestDynamic = kSetData | kSetA7;
 constexpr unsigned kTestStatic = (kSetData & ~(1u << kModeImm)) | kSetA7;
 
 #define SCC_ROW(cond, dn_cycles) \
-    {0x50C0 | (cond) << 8, kGroupEa, 0, by_mode<OpScc<cond>, 1, kByteDataAlt>(), {dn_cycles, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}}
+    {0x50C0 | (cond) << 8, kGroupEa, 0, interp_by_mode<OpScc<cond>, 1, kSetByteDataAlt>(), {dn_cycles, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}}
 
 //                                                                        Dn  An (An) (An)+ -(An) d16 d8 .W .L pc16 pc8 #imm
 const InterpRowGroup bit_groups[] = {
-    {0x0100, kGroupEaHigh, 0, by_mode<OpBit<kTest, false>, 1, kTestDynamic>(),   {6, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}},
-    {0x0800, kGroupEa, 0, by_mode<OpBit<kTest, true>, 1, kTestStatic>(),         {10, 0, 12, 12, 14, 16, 18, 16, 20, 16, 18, 0}},
-    {0x0140, kGroupEaHigh, 0, by_mode<OpBit<kChange, false>, 1, kByteDataAlt>(), {8, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x0840, kGroupEa, 0, by_mode<OpBit<kChange, true>, 1, kByteDataAlt>(),      {12, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
-    {0x0180, kGroupEaHigh, 0, by_mode<OpBit<kClear, false>, 1, kByteDataAlt>(),  {10, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x0880, kGroupEa, 0, by_mode<OpBit<kClear, true>, 1, kByteDataAlt>(),       {14, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
-    {0x01C0, kGroupEaHigh, 0, by_mode<OpBit<kSet, false>, 1, kByteDataAlt>(),    {8, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x08C0, kGroupEa, 0, by_mode<OpBit<kSet, true>, 1, kByteDataAlt>(),         {12, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
-    {0x4AC0, kGroupEa, 0, by_mode<OpTas, 1, kByteDataAlt>(),                     {4, 0, 18, 18, 20, 22, 24, 22, 26, 0, 0, 0}},
+    {0x0100, kGroupEaHigh, 0, interp_by_mode<OpBit<kTest, false>, 1, kTestDynamic>(),   {6, 0, 8, 8, 10, 12, 14, 12, 16, 12, 14, 8}},
+    {0x0800, kGroupEa, 0, interp_by_mode<OpBit<kTest, true>, 1, kTestStatic>(),         {10, 0, 12, 12, 14, 16, 18, 16, 20, 16, 18, 0}},
+    {0x0140, kGroupEaHigh, 0, interp_by_mode<OpBit<kChange, false>, 1, kSetByteDataAlt>(), {8, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x0840, kGroupEa, 0, interp_by_mode<OpBit<kChange, true>, 1, kSetByteDataAlt>(),      {12, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
+    {0x0180, kGroupEaHigh, 0, interp_by_mode<OpBit<kClear, false>, 1, kSetByteDataAlt>(),  {10, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x0880, kGroupEa, 0, interp_by_mode<OpBit<kClear, true>, 1, kSetByteDataAlt>(),       {14, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
+    {0x01C0, kGroupEaHigh, 0, interp_by_mode<OpBit<kSet, false>, 1, kSetByteDataAlt>(),    {8, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x08C0, kGroupEa, 0, interp_by_mode<OpBit<kSet, true>, 1, kSetByteDataAlt>(),         {12, 0, 16, 16, 18, 20, 22, 20, 24, 0, 0, 0}},
+    {0x4AC0, kGroupEa, 0, interp_by_mode<OpTas, 1, kSetByteDataAlt>(),                     {4, 0, 18, 18, 20, 22, 24, 22, 26, 0, 0, 0}},
     SCC_ROW(0, 6),  SCC_ROW(1, 4),  SCC_ROW(2, 4),  SCC_ROW(3, 4),  SCC_ROW(4, 4),  SCC_ROW(5, 4),
     SCC_ROW(6, 4),  SCC_ROW(7, 4),  SCC_ROW(8, 4),  SCC_ROW(9, 4),  SCC_ROW(10, 4), SCC_ROW(11, 4),
     SCC_ROW(12, 4), SCC_ROW(13, 4), SCC_ROW(14, 4), SCC_ROW(15, 4),

@@ -221,48 +221,42 @@ void op_sr_immediate() {
     interp_check_interrupts();
 }
 
-template <class Op, int S, unsigned Modes>
-constexpr const InterpHandler* by_mode() { return InterpByMode<Op, S, Modes>::table; }
-
-template <InterpHandler H>
-constexpr const InterpHandler* one() { return InterpOne<H>::table; }
-
 #define BCC_ROWS(cond)                                                                      \
-    {0x6000 | (cond) << 8, kGroupFixed, 0xFF00, one<op_bcc_b<cond>>(), {10}},             \
-    {0x60FF | (cond) << 8, kGroupFixed, 0xFFFF, one<op_bcc_b<cond>>(), {10}},             \
-    {0x6000 | (cond) << 8, kGroupFixed, 0xFFFF, one<op_bcc_w<cond>>(), {10}}
-#define DBCC_ROW(cond) {0x50C8 | (cond) << 8, kGroupFixed, 0xFFF8, one<op_dbcc<cond>>(), {12}}
+    {0x6000 | (cond) << 8, kGroupFixed, 0xFF00, interp_one<op_bcc_b<cond>>(), {10}},             \
+    {0x60FF | (cond) << 8, kGroupFixed, 0xFFFF, interp_one<op_bcc_b<cond>>(), {10}},             \
+    {0x6000 | (cond) << 8, kGroupFixed, 0xFFFF, interp_one<op_bcc_w<cond>>(), {10}}
+#define DBCC_ROW(cond) {0x50C8 | (cond) << 8, kGroupFixed, 0xFFF8, interp_one<op_dbcc<cond>>(), {12}}
 
 //                                                                     Dn  An (An) (An)+ -(An) d16 d8 .W .L pc16 pc8 #imm
 const InterpRowGroup control_groups[] = {
-    {0x6000, kGroupFixed, 0xFF00, one<op_bra_b>(),                 {10}},   // BRA.B
-    {0x60FF, kGroupFixed, 0xFFFF, one<op_bra_b>(),                 {10}},   // BRA.B with displacement -1
-    {0x6000, kGroupFixed, 0xFFFF, one<op_bra_w>(),                 {10}},
-    {0x6100, kGroupFixed, 0xFF00, one<op_bsr_b>(),                 {18}},
-    {0x61FF, kGroupFixed, 0xFFFF, one<op_bsr_b>(),                 {18}},
-    {0x6100, kGroupFixed, 0xFFFF, one<op_bsr_w>(),                 {18}},
+    {0x6000, kGroupFixed, 0xFF00, interp_one<op_bra_b>(),                 {10}},   // BRA.B
+    {0x60FF, kGroupFixed, 0xFFFF, interp_one<op_bra_b>(),                 {10}},   // BRA.B with displacement -1
+    {0x6000, kGroupFixed, 0xFFFF, interp_one<op_bra_w>(),                 {10}},
+    {0x6100, kGroupFixed, 0xFF00, interp_one<op_bsr_b>(),                 {18}},
+    {0x61FF, kGroupFixed, 0xFFFF, interp_one<op_bsr_b>(),                 {18}},
+    {0x6100, kGroupFixed, 0xFFFF, interp_one<op_bsr_w>(),                 {18}},
     BCC_ROWS(2),  BCC_ROWS(3),  BCC_ROWS(4),  BCC_ROWS(5),  BCC_ROWS(6),  BCC_ROWS(7),  BCC_ROWS(8),
     BCC_ROWS(9),  BCC_ROWS(10), BCC_ROWS(11), BCC_ROWS(12), BCC_ROWS(13), BCC_ROWS(14), BCC_ROWS(15),
     DBCC_ROW(0),  DBCC_ROW(1),  DBCC_ROW(2),  DBCC_ROW(3),  DBCC_ROW(4),  DBCC_ROW(5),  DBCC_ROW(6),  DBCC_ROW(7),
     DBCC_ROW(8),  DBCC_ROW(9),  DBCC_ROW(10), DBCC_ROW(11), DBCC_ROW(12), DBCC_ROW(13), DBCC_ROW(14), DBCC_ROW(15),
-    {0x4EC0, kGroupEa, 0, by_mode<OpJmp, 4, kSetControl>(),        {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0}},
-    {0x4E80, kGroupEa, 0, by_mode<OpJsr, 4, kSetControl>(),        {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0}},
-    {0x4180, kGroupEaHigh, 0, by_mode<OpChk, 2, kSetData>(),       {10, 0, 14, 14, 16, 18, 20, 18, 22, 18, 20, 14}},
-    {0x4E75, kGroupFixed, 0xFFFF, one<op_rts>(),                   {16}},
-    {0x4E77, kGroupFixed, 0xFFFF, one<op_rtr>(),                   {20}},
-    {0x4E73, kGroupFixed, 0xFFFF, one<op_rte>(),                   {20}},
-    {0x4E40, kGroupFixed, 0xFFF0, one<op_trap>(),                  {4}},    // net 34 with the exception
-    {0x4E76, kGroupFixed, 0xFFFF, one<op_trapv>(),                 {4}},
-    {0x4E72, kGroupFixed, 0xFFFF, one<op_stop>(),                  {4}},
-    {0x4E70, kGroupFixed, 0xFFFF, one<op_reset>(),                 {0}},    // the handler charges the rest
-    {0x4E71, kGroupFixed, 0xFFFF, one<noop>(),                     {4}},    // NOP
-    {0x023C, kGroupFixed, 0xFFFF, one<op_ccr_immediate<kAnd>>(),   {20}},   // ANDI #,CCR
-    {0x003C, kGroupFixed, 0xFFFF, one<op_ccr_immediate<kOr>>(),    {20}},   // ORI #,CCR
-    {0x0A3C, kGroupFixed, 0xFFFF, one<op_ccr_immediate<kEor>>(),   {20}},   // EORI #,CCR
-    {0x027C, kGroupFixed, 0xFFFF, one<op_sr_immediate<kAnd>>(),    {20}},   // ANDI #,SR
-    {0x007C, kGroupFixed, 0xFFFF, one<op_sr_immediate<kOr>>(),     {20}},   // ORI #,SR
-    {0x0A7C, kGroupFixed, 0xFFFF, one<op_sr_immediate<kEor>>(),    {20}},   // EORI #,SR
-    {0xF620, kGroupFixed, 0xFFF8, one<interp_op_move16>(),         {0}},    // MOVE16 (Ay)+,(Ax)+
+    {0x4EC0, kGroupEa, 0, interp_by_mode<OpJmp, 4, kSetControl>(),        {0, 0, 8, 0, 0, 10, 14, 10, 12, 10, 14, 0}},
+    {0x4E80, kGroupEa, 0, interp_by_mode<OpJsr, 4, kSetControl>(),        {0, 0, 16, 0, 0, 18, 22, 18, 20, 18, 22, 0}},
+    {0x4180, kGroupEaHigh, 0, interp_by_mode<OpChk, 2, kSetData>(),       {10, 0, 14, 14, 16, 18, 20, 18, 22, 18, 20, 14}},
+    {0x4E75, kGroupFixed, 0xFFFF, interp_one<op_rts>(),                   {16}},
+    {0x4E77, kGroupFixed, 0xFFFF, interp_one<op_rtr>(),                   {20}},
+    {0x4E73, kGroupFixed, 0xFFFF, interp_one<op_rte>(),                   {20}},
+    {0x4E40, kGroupFixed, 0xFFF0, interp_one<op_trap>(),                  {4}},    // net 34 with the exception
+    {0x4E76, kGroupFixed, 0xFFFF, interp_one<op_trapv>(),                 {4}},
+    {0x4E72, kGroupFixed, 0xFFFF, interp_one<op_stop>(),                  {4}},
+    {0x4E70, kGroupFixed, 0xFFFF, interp_one<op_reset>(),                 {0}},    // the handler charges the rest
+    {0x4E71, kGroupFixed, 0xFFFF, interp_one<noop>(),                     {4}},    // NOP
+    {0x023C, kGroupFixed, 0xFFFF, interp_one<op_ccr_immediate<kAnd>>(),   {20}},   // ANDI #,CCR
+    {0x003C, kGroupFixed, 0xFFFF, interp_one<op_ccr_immediate<kOr>>(),    {20}},   // ORI #,CCR
+    {0x0A3C, kGroupFixed, 0xFFFF, interp_one<op_ccr_immediate<kEor>>(),   {20}},   // EORI #,CCR
+    {0x027C, kGroupFixed, 0xFFFF, interp_one<op_sr_immediate<kAnd>>(),    {20}},   // ANDI #,SR
+    {0x007C, kGroupFixed, 0xFFFF, interp_one<op_sr_immediate<kOr>>(),     {20}},   // ORI #,SR
+    {0x0A7C, kGroupFixed, 0xFFFF, interp_one<op_sr_immediate<kEor>>(),    {20}},   // EORI #,SR
+    {0xF620, kGroupFixed, 0xFFF8, interp_one<interp_op_move16>(),         {0}},    // MOVE16 (Ay)+,(Ax)+
 };
 
 #undef BCC_ROWS

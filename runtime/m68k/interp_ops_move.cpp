@@ -274,12 +274,6 @@ void op_move_usp() {
         interp_a(interp_ry()) = c.stack_slots[0];
 }
 
-template <class Op, int S, unsigned Modes>
-constexpr const InterpHandler* by_mode() { return InterpByMode<Op, S, Modes>::table; }
-
-template <InterpHandler H>
-constexpr const InterpHandler* one() { return InterpOne<H>::table; }
-
 // The MOVEA rows that share a handler with an LEA row.
 const InterpHandler* with_lea(const InterpHandler* move_table, int size) {
     static InterpHandler tables[2][kModeCount * kModeCount];
@@ -297,38 +291,38 @@ const InterpHandler* with_lea(const InterpHandler* move_table, int size) {
 // Families of this file. Cycle columns, 68000:
 //                                                    Dn  An (An) (An)+ -(An) d16 d8 .W  .L pc16 pc8 #imm
 const InterpRowGroup move_groups[] = {
-    {0x7000, kGroupFixed, 0xF100, one<op_moveq>(),                {4}},
-    {0x0108, kGroupFixed, 0xF1F8, one<op_movep<0>>(),             {16}},  // MOVEP.W (d16,Ay),Dx
-    {0x0148, kGroupFixed, 0xF1F8, one<op_movep<1>>(),             {24}},  // MOVEP.L (d16,Ay),Dx
-    {0x0188, kGroupFixed, 0xF1F8, one<op_movep<2>>(),             {16}},  // MOVEP.W Dx,(d16,Ay)
-    {0x01C8, kGroupFixed, 0xF1F8, one<op_movep<3>>(),             {24}},  // MOVEP.L Dx,(d16,Ay)
-    {0xC140, kGroupFixed, 0xF1F8, one<op_exg<0>>(),               {6}},   // EXG Dx,Dy
-    {0xC148, kGroupFixed, 0xF1F8, one<op_exg<1>>(),               {6}},   // EXG Ax,Ay
-    {0xC188, kGroupFixed, 0xF1F8, one<op_exg<2>>(),               {6}},   // EXG Dx,Ay
-    {0x4840, kGroupFixed, 0xFFF8, one<op_swap>(),                 {4}},
-    {0x4880, kGroupFixed, 0xFFF8, one<op_ext_w>(),                {4}},
-    {0x48C0, kGroupFixed, 0xFFF8, one<op_ext_l>(),                {4}},
-    {0x4E50, kGroupFixed, 0xFFF8, one<op_link<false>>(),          {16}},
-    {0x4E57, kGroupFixed, 0xFFFF, one<op_link<true>>(),           {16}},
-    {0x4E58, kGroupFixed, 0xFFF8, one<op_unlk<false>>(),          {12}},
-    {0x4E5F, kGroupFixed, 0xFFFF, one<op_unlk<true>>(),           {12}},
-    {0x4E60, kGroupFixed, 0xFFF8, one<op_move_usp<true>>(),       {4}},   // MOVE An,USP
-    {0x4E68, kGroupFixed, 0xFFF8, one<op_move_usp<false>>(),      {4}},   // MOVE USP,An
-    {0x41C0, kGroupEaHigh, 0, by_mode<OpLea, 4, kSetControl>(),   {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0}},
-    {0x4840, kGroupEa, 0, by_mode<OpPea, 4, kSetControl>(),       {0, 0, 12, 0, 0, 16, 20, 16, 20, 16, 20, 0}},
-    {0x4200, kGroupEa, 0, by_mode<OpClr, 1, kSetDataAlt | kSetA7>(), {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x4240, kGroupEa, 0, by_mode<OpClr, 2, kSetDataAlt>(),       {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x4280, kGroupEa, 0, by_mode<OpClr, 4, kSetDataAlt>(),       {6, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
-    {0x4A00, kGroupEa, 0, by_mode<OpTst, 1, kSetDataAlt | kSetA7>(), {4, 0, 8, 8, 10, 12, 14, 12, 16, 0, 0, 0}},
-    {0x4A40, kGroupEa, 0, by_mode<OpTst, 2, kSetDataAlt>(),       {4, 0, 8, 8, 10, 12, 14, 12, 16, 0, 0, 0}},
-    {0x4A80, kGroupEa, 0, by_mode<OpTst, 4, kSetDataAlt>(),       {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x40C0, kGroupEa, 0, by_mode<OpMoveFromSr, 2, kSetDataAlt>(), {6, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x44C0, kGroupEa, 0, by_mode<OpMoveToCcr, 2, kSetData>(),    {12, 0, 16, 16, 18, 20, 22, 20, 24, 20, 22, 16}},
-    {0x46C0, kGroupEa, 0, by_mode<OpMoveToSr, 2, kSetData>(),     {12, 0, 16, 16, 18, 20, 22, 20, 24, 20, 22, 16}},
-    {0x4880, kGroupEa, 0, by_mode<OpMovemToMem, 2, 0x1F4>(),      {0, 0, 8, 0, 8, 12, 14, 12, 16, 0, 0, 0}},
-    {0x48C0, kGroupEa, 0, by_mode<OpMovemToMem, 4, 0x1F4>(),      {0, 0, 8, 0, 8, 12, 14, 12, 16, 0, 0, 0}},
-    {0x4C80, kGroupEa, 0, by_mode<OpMovemToReg, 2, 0x7EC>(),      {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0}},
-    {0x4CC0, kGroupEa, 0, by_mode<OpMovemToReg, 4, 0x7EC>(),      {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0}},
+    {0x7000, kGroupFixed, 0xF100, interp_one<op_moveq>(),                {4}},
+    {0x0108, kGroupFixed, 0xF1F8, interp_one<op_movep<0>>(),             {16}},  // MOVEP.W (d16,Ay),Dx
+    {0x0148, kGroupFixed, 0xF1F8, interp_one<op_movep<1>>(),             {24}},  // MOVEP.L (d16,Ay),Dx
+    {0x0188, kGroupFixed, 0xF1F8, interp_one<op_movep<2>>(),             {16}},  // MOVEP.W Dx,(d16,Ay)
+    {0x01C8, kGroupFixed, 0xF1F8, interp_one<op_movep<3>>(),             {24}},  // MOVEP.L Dx,(d16,Ay)
+    {0xC140, kGroupFixed, 0xF1F8, interp_one<op_exg<0>>(),               {6}},   // EXG Dx,Dy
+    {0xC148, kGroupFixed, 0xF1F8, interp_one<op_exg<1>>(),               {6}},   // EXG Ax,Ay
+    {0xC188, kGroupFixed, 0xF1F8, interp_one<op_exg<2>>(),               {6}},   // EXG Dx,Ay
+    {0x4840, kGroupFixed, 0xFFF8, interp_one<op_swap>(),                 {4}},
+    {0x4880, kGroupFixed, 0xFFF8, interp_one<op_ext_w>(),                {4}},
+    {0x48C0, kGroupFixed, 0xFFF8, interp_one<op_ext_l>(),                {4}},
+    {0x4E50, kGroupFixed, 0xFFF8, interp_one<op_link<false>>(),          {16}},
+    {0x4E57, kGroupFixed, 0xFFFF, interp_one<op_link<true>>(),           {16}},
+    {0x4E58, kGroupFixed, 0xFFF8, interp_one<op_unlk<false>>(),          {12}},
+    {0x4E5F, kGroupFixed, 0xFFFF, interp_one<op_unlk<true>>(),           {12}},
+    {0x4E60, kGroupFixed, 0xFFF8, interp_one<op_move_usp<true>>(),       {4}},   // MOVE An,USP
+    {0x4E68, kGroupFixed, 0xFFF8, interp_one<op_move_usp<false>>(),      {4}},   // MOVE USP,An
+    {0x41C0, kGroupEaHigh, 0, interp_by_mode<OpLea, 4, kSetControl>(),   {0, 0, 4, 0, 0, 8, 12, 8, 12, 8, 12, 0}},
+    {0x4840, kGroupEa, 0, interp_by_mode<OpPea, 4, kSetControl>(),       {0, 0, 12, 0, 0, 16, 20, 16, 20, 16, 20, 0}},
+    {0x4200, kGroupEa, 0, interp_by_mode<OpClr, 1, kSetDataAlt | kSetA7>(), {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x4240, kGroupEa, 0, interp_by_mode<OpClr, 2, kSetDataAlt>(),       {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x4280, kGroupEa, 0, interp_by_mode<OpClr, 4, kSetDataAlt>(),       {6, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
+    {0x4A00, kGroupEa, 0, interp_by_mode<OpTst, 1, kSetDataAlt | kSetA7>(), {4, 0, 8, 8, 10, 12, 14, 12, 16, 0, 0, 0}},
+    {0x4A40, kGroupEa, 0, interp_by_mode<OpTst, 2, kSetDataAlt>(),       {4, 0, 8, 8, 10, 12, 14, 12, 16, 0, 0, 0}},
+    {0x4A80, kGroupEa, 0, interp_by_mode<OpTst, 4, kSetDataAlt>(),       {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x40C0, kGroupEa, 0, interp_by_mode<OpMoveFromSr, 2, kSetDataAlt>(), {6, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x44C0, kGroupEa, 0, interp_by_mode<OpMoveToCcr, 2, kSetData>(),    {12, 0, 16, 16, 18, 20, 22, 20, 24, 20, 22, 16}},
+    {0x46C0, kGroupEa, 0, interp_by_mode<OpMoveToSr, 2, kSetData>(),     {12, 0, 16, 16, 18, 20, 22, 20, 24, 20, 22, 16}},
+    {0x4880, kGroupEa, 0, interp_by_mode<OpMovemToMem, 2, 0x1F4>(),      {0, 0, 8, 0, 8, 12, 14, 12, 16, 0, 0, 0}},
+    {0x48C0, kGroupEa, 0, interp_by_mode<OpMovemToMem, 4, 0x1F4>(),      {0, 0, 8, 0, 8, 12, 14, 12, 16, 0, 0, 0}},
+    {0x4C80, kGroupEa, 0, interp_by_mode<OpMovemToReg, 2, 0x7EC>(),      {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0}},
+    {0x4CC0, kGroupEa, 0, interp_by_mode<OpMovemToReg, 4, 0x7EC>(),      {0, 0, 12, 12, 0, 16, 18, 16, 20, 16, 18, 0}},
 };
 
 // 68000 MOVE cycles: rows by source class, columns by destination mode

@@ -199,31 +199,24 @@ struct OpDivs {
     }
 };
 
-template <class Op, int S, unsigned Modes>
-constexpr const InterpHandler* by_mode() { return InterpByMode<Op, S, Modes>::table; }
-
-template <InterpHandler H>
-constexpr const InterpHandler* one() { return InterpOne<H>::table; }
-
-constexpr unsigned kByteDataAlt = kSetDataAlt | kSetA7;
 
 //                                                                       Dn  An (An) (An)+ -(An) d16 d8 .W .L pc16 pc8 #imm
 const InterpRowGroup muldiv_groups[] = {
-    {0x4000, kGroupEa, 0, by_mode<OpNeg<true>, 1, kByteDataAlt>(),     {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},   // NEGX
-    {0x4040, kGroupEa, 0, by_mode<OpNeg<true>, 2, kSetDataAlt>(),      {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x4080, kGroupEa, 0, by_mode<OpNeg<true>, 4, kSetDataAlt>(),      {6, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
-    {0x4400, kGroupEa, 0, by_mode<OpNeg<false>, 1, kByteDataAlt>(),    {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},   // NEG
-    {0x4440, kGroupEa, 0, by_mode<OpNeg<false>, 2, kSetDataAlt>(),     {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0x4480, kGroupEa, 0, by_mode<OpNeg<false>, 4, kSetDataAlt>(),     {6, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
-    {0x4800, kGroupEa, 0, by_mode<OpNbcd, 1, kByteDataAlt>(),          {6, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
-    {0xC100, kGroupFixed, 0xF1F8, one<op_bcd_reg<false>>(),            {6}},    // ABCD Dy,Dx
+    {0x4000, kGroupEa, 0, interp_by_mode<OpNeg<true>, 1, kSetByteDataAlt>(),     {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},   // NEGX
+    {0x4040, kGroupEa, 0, interp_by_mode<OpNeg<true>, 2, kSetDataAlt>(),      {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x4080, kGroupEa, 0, interp_by_mode<OpNeg<true>, 4, kSetDataAlt>(),      {6, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
+    {0x4400, kGroupEa, 0, interp_by_mode<OpNeg<false>, 1, kSetByteDataAlt>(),    {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},   // NEG
+    {0x4440, kGroupEa, 0, interp_by_mode<OpNeg<false>, 2, kSetDataAlt>(),     {4, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0x4480, kGroupEa, 0, interp_by_mode<OpNeg<false>, 4, kSetDataAlt>(),     {6, 0, 20, 20, 22, 24, 26, 24, 28, 0, 0, 0}},
+    {0x4800, kGroupEa, 0, interp_by_mode<OpNbcd, 1, kSetByteDataAlt>(),          {6, 0, 12, 12, 14, 16, 18, 16, 20, 0, 0, 0}},
+    {0xC100, kGroupFixed, 0xF1F8, interp_one<op_bcd_reg<false>>(),            {6}},    // ABCD Dy,Dx
     {0xC108, kGroupPair, 0, BcdPair<false>::table,                     {18}},   // ABCD -(Ay),-(Ax)
-    {0x8100, kGroupFixed, 0xF1F8, one<op_bcd_reg<true>>(),             {6}},    // SBCD Dy,Dx
+    {0x8100, kGroupFixed, 0xF1F8, interp_one<op_bcd_reg<true>>(),             {6}},    // SBCD Dy,Dx
     {0x8108, kGroupPair, 0, BcdPair<true>::table,                      {18}},   // SBCD -(Ay),-(Ax)
-    {0xC0C0, kGroupEaHigh, 0, by_mode<OpMulu, 2, kSetData>(),          {38, 0, 42, 42, 44, 46, 48, 46, 50, 46, 48, 42}},
-    {0xC1C0, kGroupEaHigh, 0, by_mode<OpMuls, 2, kSetData>(),          {38, 0, 42, 42, 44, 46, 48, 46, 50, 46, 48, 42}},
-    {0x80C0, kGroupEaHigh, 0, by_mode<OpDivu, 2, kSetData>(),          {140, 0, 144, 144, 146, 148, 150, 148, 152, 148, 150, 144}},
-    {0x81C0, kGroupEaHigh, 0, by_mode<OpDivs, 2, kSetData>(),          {158, 0, 162, 162, 164, 166, 168, 166, 170, 166, 168, 162}},
+    {0xC0C0, kGroupEaHigh, 0, interp_by_mode<OpMulu, 2, kSetData>(),          {38, 0, 42, 42, 44, 46, 48, 46, 50, 46, 48, 42}},
+    {0xC1C0, kGroupEaHigh, 0, interp_by_mode<OpMuls, 2, kSetData>(),          {38, 0, 42, 42, 44, 46, 48, 46, 50, 46, 48, 42}},
+    {0x80C0, kGroupEaHigh, 0, interp_by_mode<OpDivu, 2, kSetData>(),          {140, 0, 144, 144, 146, 148, 150, 148, 152, 148, 150, 144}},
+    {0x81C0, kGroupEaHigh, 0, interp_by_mode<OpDivs, 2, kSetData>(),          {158, 0, 162, 162, 164, 166, 168, 166, 170, 166, 168, 162}},
 };
 
 }  // namespace

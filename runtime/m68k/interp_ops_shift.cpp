@@ -141,19 +141,16 @@ struct OpShiftMem {
     }
 };
 
-template <InterpHandler H>
-constexpr const InterpHandler* one() { return InterpOne<H>::table; }
-
 template <int Kind, bool Left>
 constexpr const InterpHandler* memory_form() { return InterpByMode<OpShiftMem<Kind, Left>, 2, kSetMemAlt>::table; }
 
 #define SHIFT_REGISTER_ROWS(kind, left, match)                                                      \
-    {match | 0x000, kGroupFixed, 0xF1F8, one<op_shift_reg<kind, left, 1, false>>(), {6}},           \
-    {match | 0x040, kGroupFixed, 0xF1F8, one<op_shift_reg<kind, left, 2, false>>(), {6}},           \
-    {match | 0x080, kGroupFixed, 0xF1F8, one<op_shift_reg<kind, left, 4, false>>(), {8}},           \
-    {match | 0x020, kGroupFixed, 0xF1F8, one<op_shift_reg<kind, left, 1, true>>(), {6}},            \
-    {match | 0x060, kGroupFixed, 0xF1F8, one<op_shift_reg<kind, left, 2, true>>(), {6}},            \
-    {match | 0x0A0, kGroupFixed, 0xF1F8, one<op_shift_reg<kind, left, 4, true>>(), {8}}
+    {match | 0x000, kGroupFixed, 0xF1F8, interp_one<op_shift_reg<kind, left, 1, false>>(), {6}},           \
+    {match | 0x040, kGroupFixed, 0xF1F8, interp_one<op_shift_reg<kind, left, 2, false>>(), {6}},           \
+    {match | 0x080, kGroupFixed, 0xF1F8, interp_one<op_shift_reg<kind, left, 4, false>>(), {8}},           \
+    {match | 0x020, kGroupFixed, 0xF1F8, interp_one<op_shift_reg<kind, left, 1, true>>(), {6}},            \
+    {match | 0x060, kGroupFixed, 0xF1F8, interp_one<op_shift_reg<kind, left, 2, true>>(), {6}},            \
+    {match | 0x0A0, kGroupFixed, 0xF1F8, interp_one<op_shift_reg<kind, left, 4, true>>(), {8}}
 
 // Register forms: immediate count B, W, L, then register count B, W, L.
 // Memory forms (one word, one bit):                   Dn An (An) (An)+ -(An) d16 d8 .W .L
