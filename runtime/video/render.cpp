@@ -13,7 +13,9 @@
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// SSE2 is part of every x86-64; defining HV_RENDER_SCALAR builds the plain
+// loops instead, which draw the same pixels.
+#if (defined(__x86_64__) || defined(_M_X64)) && !defined(HV_RENDER_SCALAR)
 #include <emmintrin.h>
 #define HV_RENDER_SSE2 1
 #endif
@@ -300,14 +302,20 @@ void render_line(int row, uint32_t* row_pixels) {
     int line = row + 16;
     if (sprite_tiles) render_sprite_line(line, entries);
     if (fix_tiles_system && fix_tiles_cart) render_fix_line(line, entries);
-    // Four entries per load: the lookups are the whole cost of this loop.
+    // Eight entries per iteration, four per load: the lookups are the
+    // whole cost of this loop (the host is little-endian x86-64).
     const uint32_t* colours = palette_bgra[palette_bank];
-    for (int x = 0; x < kScreenWidth; x += 4) {
-        uint64_t four;
-        memcpy(&four, entries + x, 8);
-        row_pixels[x] = colours[four & 0xFFF];
-        row_pixels[x + 1] = colours[(four >> 16) & 0xFFF];
-        row_pixels[x + 2] = colours[(four >> 32) & 0xFFF];
-        row_pixels[x + 3] = colours[(four >> 48) & 0xFFF];
+    for (int x = 0; x < kScreenWidth; x += 8) {
+        uint64_t a, b;
+        memcpy(&a, entries + x, 8);
+        memcpy(&b, entries + x + 4, 8);
+        row_pixels[x] = colours[a & 0xFFF];
+        row_pixels[x + 1] = colours[(a >> 16) & 0xFFF];
+        row_pixels[x + 2] = colours[(a >> 32) & 0xFFF];
+        row_pixels[x + 3] = colours[a >> 48];
+        row_pixels[x + 4] = colours[b & 0xFFF];
+        row_pixels[x + 5] = colours[(b >> 16) & 0xFFF];
+        row_pixels[x + 6] = colours[(b >> 32) & 0xFFF];
+        row_pixels[x + 7] = colours[b >> 48];
     }
 }
