@@ -117,14 +117,11 @@ static int cmd_fix(int argc, char** argv) {
             const uint8_t* glyph = kFont5x7[ch - kFontFirst];
             for (int y = 0; y < 7; y++)
                 for (int x = 0; x < 5; x++)
-                    if (glyph[y] & (0x10 >> x)) {
-                        pixels[y][x + 1] = 1;
-                        if (shadow && !pixels[y + 1][x + 2]) pixels[y + 1][x + 2] = 2;
-                    }
-            // A later foreground pixel wins over an earlier shadow.
-            for (int y = 0; y < 7; y++)
-                for (int x = 0; x < 5; x++)
                     if (glyph[y] & (0x10 >> x)) pixels[y][x + 1] = 1;
+            // The shadow falls one pixel down and right, never over the glyph.
+            for (int y = 0; shadow && y < 7; y++)
+                for (int x = 0; x < 5; x++)
+                    if (glyph[y] & (0x10 >> x) && !pixels[y + 1][x + 2]) pixels[y + 1][x + 2] = 2;
         } else {
             uint8_t colour = t == 0x7F ? 1 : (uint8_t)(t - 0x80);
             memset(pixels, colour, sizeof pixels);
