@@ -37,6 +37,10 @@ void boot(uint64_t cart_size = 0x10000, int64_t start = 0) {
     const uint8_t* v[1] = {v_rom.data()};
     const uint64_t sizes[1] = {v_rom.size()};
     sound_init(cart_rom.data(), cart_rom.size(), system_rom.data(), v, sizes, 1);
+    // Frames of earlier runs stay in the ring; no test wants them.
+    static AudioFrame old[4096];
+    while (sound_fetch_samples(old, 4096)) {
+    }
 }
 
 void clear_roms() {
@@ -396,9 +400,6 @@ TEST(SoundBus, FmNoteWrittenByTheZ80SoundsAtItsPitch) {
     register_program(system_rom, writes);
     boot();
     static AudioFrame audio[4096];
-    while (sound_fetch_samples(audio, 4096)) {
-        // frames of earlier runs still in the ring
-    }
     std::vector<int32_t> left, right;
     for (int frame = 0; frame < 30; frame++) {
         cycles += 202752;
