@@ -8,6 +8,7 @@
 // clock's time source. HV_UPDATE_GOLDEN=1 rewrites the golden pictures.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -219,6 +220,28 @@ TEST(DemoRun, WatchdogResetCountsTheBoot) {
     EXPECT_EQ(r.err.find("resets=3\n"), std::string::npos);
 }
 
+// A cartridge without our header stays in the system ROM, which keeps
+// kicking the watchdog from VBlank: no second reset in 40 frames.
+TEST(DemoRun, WithoutHeaderTheSystemRomWaits) {
+    std::string dir = temp_path("noheader");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const char* files[] = {"sp-s2.sp1", "sfix.sfix", "sm1.sm1", "000-lo.lo", "hd-p2.p2",
+                           "hd-c1.c1",  "hd-c2.c2",  "hd-s1.s1", "hd-m1.m1",  "hd-v1.v1"};
+    for (const char* f : files) ASSERT_EQ(symlink((kRomDir + "/" + f).c_str(), (dir + "/" + f).c_str()), 0) << f;
+    std::vector<uint8_t> blank(0x100000, 0);
+    std::ofstream(dir + "/hd-p1.p1", std::ios::binary).write((const char*)blank.data(), (std::streamsize)blank.size());
+    std::vector<std::string> args = {kBinary, "--rom-path", dir, "--headless", "--frames", "40"};
+    ProcessResult r = run_process(args, {"HV_PC_TRACE=all"}, 120);
+    for (const char* f : files) unlink((dir + "/" + f).c_str());
+    unlink((dir + "/hd-p1.p1").c_str());
+    rmdir(dir.c_str());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err.find("resets=2"), std::string::npos);
+    size_t last = r.err.rfind("[pc] f=39 pc=$");
+    ASSERT_NE(last, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.compare(last + 14, 2, "C0"), 0) << r.err.substr(last, 60);
+}
+
 // ---- pictures ----------------------------------------------------------------
 
 TEST(DemoPictures, HeadlessRunMatchesGoldenPictures) {
@@ -305,6 +328,7 @@ TEST(DemoInProcess, SelfTestAndBanksPass) {
     EXPECT_EQ(work_long(0x100004), work_long(0x100008));
     EXPECT_EQ(work_ram[0x0012], 0x0F) << "P2 banks answering";
     EXPECT_EQ(work_ram[0x0011], 1) << "watchdog kicks on";
+    EXPECT_EQ(work_ram[0x0013], 0xFE) << "the cartridge's Z80 answered the ping 0x01";
     uint32_t frames = work_long(0x10000C);
     EXPECT_GE(frames, 270u);
     EXPECT_LE(frames, 300u);
