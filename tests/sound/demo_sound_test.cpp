@@ -3,9 +3,8 @@
 // (an SSG square wave at period 478, 261.5 Hz) into the audio frames. As a
 // process: halvorn-demo run headless with --wav and button A pressed; the
 // file must be a 44-byte header plus 4 bytes per frame, silent before the
-// press and sounding at the note's pitch after it. The process case is kept
-// out of the default run (DISABLED_) until the demo runs its 68000 program;
-// run it with --gtest_also_run_disabled_tests.
+// press and sounding at the note's pitch after it. Both skip when the build
+// has not made the demo.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,8 +58,10 @@ TEST(DemoSound, CartridgeZ80ProgramPlaysItsTone) {
     EXPECT_NEAR(frequency(after), 125000.0 / 478, 1.0);
 }
 
-TEST(DemoSound, DISABLED_WavHoldsTheNoteTheDemoPlays) {
+TEST(DemoSound, WavHoldsTheNoteTheDemoPlays) {
     std::string dir = build_dir();
+    if (access((dir + "/halvorn-demo").c_str(), X_OK) != 0 || read_file(dir + "/demo-roms/hd-m1.m1").empty())
+        GTEST_SKIP() << "demo not built";
     std::string wav = "/tmp/hv_demo_sound_" + std::to_string(getpid()) + ".wav";
     std::string script = "/tmp/hv_demo_sound_" + std::to_string(getpid()) + ".txt";
     {
