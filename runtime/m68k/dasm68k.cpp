@@ -2,8 +2,8 @@
 // once from the pattern rows, the entry dasm68k_disassemble, the
 // instruction-stream fetches and the operand renderers (effective addresses,
 // immediates, signed hexadecimal) that the formatters share.
-// Guest words are read through the page tables only: a null page (the video
-// chip, the I/O ports, open bus) reads 0xFFFF, so disassembling never reaches
+// Guest words are read through the page tables only (verify's peek_word): a
+// null page (the video chip, the I/O ports, open bus) reads 0xFFFF, so disassembling never reaches
 // a port handler and never disturbs the machine. Not re-entrant: all state is
 // static and every call overwrites it.
 #include "dasm68k.h"
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "../core/memory_map.h"
+#include "../core/verify.h"
 #include "dasm68k_table.h"
 
 uint32_t dasm_pc;
@@ -40,14 +40,10 @@ static const ModelRow kModels[9] = {
     {0x10, 0xFFFFFFFF}, {0x10, 0xFFFFFFFF}, {0x10, 0xFFFFFFFF},
 };
 
-// A guest word without side effects; the guest bus is 24 bits wide whatever
+// A guest word without side effects, through the page tables (the real
+// ones while verify records a block); the guest bus is 24 bits wide whatever
 // the model's address mask.
-static uint32_t dasm68k_read16(uint32_t address) {
-    uint32_t a = address & 0xFFFFFE;
-    const uint8_t* page = read_pages[a >> 16];
-    if (!page) return 0xFFFF;
-    return (uint32_t)(page[a & 0xFFFF] << 8 | page[(a & 0xFFFF) + 1]);
-}
+static uint32_t dasm68k_read16(uint32_t address) { return peek_word(address & 0xFFFFFE); }
 
 static uint32_t dasm68k_read32(uint32_t address) {
     return dasm68k_read16(address) << 16 | dasm68k_read16(address + 2);

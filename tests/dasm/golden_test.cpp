@@ -5,6 +5,7 @@
 // range and the bounded output buffer.
 #include <vector>
 
+#include "core/verify.h"
 #include "dasm_fixture.h"
 
 namespace {
@@ -338,6 +339,22 @@ TEST_F(Golden_, UnmappedWordsReadAsAllOnes) {
     int length = 0;
     EXPECT_EQ(disassemble(0x400000, 1, &length), "dc.w    $ffff; opcode 1111");
     EXPECT_EQ(length, 2);
+}
+
+TEST_F(Golden_, WhileVerifyRecordsTheRealPagesAreRead) {
+    // During a recorded block every page is null and the real tables wait in
+    // the shadow tables.
+    put_word(0x1000, 0x4E75);
+    uint8_t* saved_shadow = shadow_read_pages[0];
+    shadow_read_pages[0] = read_pages[0];
+    read_pages[0] = nullptr;
+    verify_recording = 1;
+    int length = 0;
+    std::string text = disassemble(0x1000, 1, &length);
+    verify_recording = 0;
+    read_pages[0] = shadow_read_pages[0];
+    shadow_read_pages[0] = saved_shadow;
+    EXPECT_EQ(text, "rts");
 }
 
 TEST_F(Golden_, ModelsOutsideTheRangeLeaveTheBufferUntouched) {
