@@ -215,6 +215,10 @@ int sound_init(const uint8_t* m1_image, uint64_t m1_size, const uint8_t* sm1_ima
 }
 
 void sound_reset() {
+    // The frames due before the reset are the chip's sound up to that
+    // moment: rendering them first keeps the audio stream as long as the
+    // run, so a ROM switch or a watchdog reset leaves no gap in it.
+    sound_render_to_now();
     z80_reset(&z80);
     z80.read_mem = sound_memory_read;
     z80.write_mem = sound_memory_write;

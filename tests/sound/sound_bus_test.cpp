@@ -420,6 +420,25 @@ TEST(SoundBus, FmNoteWrittenByTheZ80SoundsAtItsPitch) {
     EXPECT_EQ(left, right);
 }
 
+TEST(SoundBus, RomSwitchLeavesNoGapInTheAudio) {
+    clear_roms();
+    put(system_rom, 0, {0x18, 0xFE});
+    put(cart_rom, 0, {0x18, 0xFE});
+    boot();
+    static AudioFrame audio[4096];
+    uint64_t total = 0;
+    for (int frame = 0; frame < 20; frame++) {
+        cycles += 202752;
+        if (frame == 10) {
+            cycles -= 100000;  // the switch comes in the middle of a video frame
+            sound_select_bios(0);
+            cycles += 100000;
+        }
+        total += sound_fetch_samples(audio, 4096);
+    }
+    EXPECT_EQ(total, (uint64_t)(20 * 202752 / 3 / 72));
+}
+
 TEST(SoundBus, AdpcmASamplePlayedByTheZ80RaisesItsFlagOnTime) {
     clear_roms();
     std::fill(v_rom.begin(), v_rom.end(), 0);
