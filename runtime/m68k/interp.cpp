@@ -9,11 +9,10 @@
 #include <cstddef>
 
 #include "interp_cpu.h"
+#include "interp_family.h"
 #include "interp_memory.h"
 
 InterpCpu interp_cpu;
-
-void interp_build_dispatch();
 
 static int32_t run_budget;
 static bool tables_built;

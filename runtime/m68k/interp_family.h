@@ -97,3 +97,7 @@ extern const InterpFamilyTable interp_control_families;
 const InterpHandler* interp_move_handlers(int size);
 // 68000 cycles of MOVE by source mode and destination mode (0: no row).
 uint8_t interp_move_cycles(int size, int source_mode, int destination_mode);
+
+// Fills opcode_patterns from the families and builds opcode_dispatch and
+// opcode_cycles from it.
+void interp_build_dispatch();

@@ -14,39 +14,39 @@
 
 // ---- memory interface
 
-static inline uint32_t interp_fetch16(uint32_t address) {
+static inline __attribute__((always_inline)) uint32_t interp_fetch16(uint32_t address) {
     if (__builtin_expect(replay_active, 0)) return peek_word(address & 0xFFFFFE);
     return read_guest_word(address);
 }
-static inline uint32_t interp_fetch32(uint32_t address) {
+static inline __attribute__((always_inline)) uint32_t interp_fetch32(uint32_t address) {
     uint32_t high = interp_fetch16(address);
     return high << 16 | interp_fetch16((address + 2) & 0xFFFFFE);
 }
-static inline uint32_t interp_read8(uint32_t address) {
+static inline __attribute__((always_inline)) uint32_t interp_read8(uint32_t address) {
     if (__builtin_expect(replay_active, 0)) return replay_read(address & 0xFFFFFF, 1) & 0xFF;
     return read_guest_byte(address);
 }
-static inline uint32_t interp_read16(uint32_t address) {
+static inline __attribute__((always_inline)) uint32_t interp_read16(uint32_t address) {
     if (__builtin_expect(replay_active, 0)) return replay_read(address & 0xFFFFFE, 2) & 0xFFFF;
     return read_guest_word(address);
 }
-static inline uint32_t interp_read32(uint32_t address) {
+static inline __attribute__((always_inline)) uint32_t interp_read32(uint32_t address) {
     uint32_t high = interp_read16(address);
     return high << 16 | interp_read16((address + 2) & 0xFFFFFE);
 }
-static inline void interp_write8(uint32_t address, uint32_t value) {
+static inline __attribute__((always_inline)) void interp_write8(uint32_t address, uint32_t value) {
     if (__builtin_expect(replay_active, 0))
         replay_write(address & 0xFFFFFF, 1, value & 0xFF);
     else
         write_guest_byte(address, (uint8_t)value);
 }
-static inline void interp_write16(uint32_t address, uint32_t value) {
+static inline __attribute__((always_inline)) void interp_write16(uint32_t address, uint32_t value) {
     if (__builtin_expect(replay_active, 0))
         replay_write(address & 0xFFFFFE, 2, value & 0xFFFF);
     else
         write_guest_word(address, (uint16_t)value);
 }
-static inline void interp_write32(uint32_t address, uint32_t value) {
+static inline __attribute__((always_inline)) void interp_write32(uint32_t address, uint32_t value) {
     interp_write16(address, value >> 16);
     interp_write16((address + 2) & 0xFFFFFE, value & 0xFFFF);
 }
