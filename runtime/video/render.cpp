@@ -302,20 +302,16 @@ void render_line(int row, uint32_t* row_pixels) {
     int line = row + 16;
     if (sprite_tiles) render_sprite_line(line, entries);
     if (fix_tiles_system && fix_tiles_cart) render_fix_line(line, entries);
-    // Eight entries per iteration, four per load: the lookups are the
-    // whole cost of this loop (the host is little-endian x86-64).
+    // One lookup per pixel is the whole cost of this loop; four pixels go
+    // out in one store.
     const uint32_t* colours = palette_bgra[palette_bank];
-    for (int x = 0; x < kScreenWidth; x += 8) {
-        uint64_t a, b;
-        memcpy(&a, entries + x, 8);
-        memcpy(&b, entries + x + 4, 8);
-        row_pixels[x] = colours[a & 0xFFF];
-        row_pixels[x + 1] = colours[(a >> 16) & 0xFFF];
-        row_pixels[x + 2] = colours[(a >> 32) & 0xFFF];
-        row_pixels[x + 3] = colours[a >> 48];
-        row_pixels[x + 4] = colours[b & 0xFFF];
-        row_pixels[x + 5] = colours[(b >> 16) & 0xFFF];
-        row_pixels[x + 6] = colours[(b >> 32) & 0xFFF];
-        row_pixels[x + 7] = colours[b >> 48];
+#if HV_RENDER_SSE2
+    for (int x = 0; x < kScreenWidth; x += 4) {
+        __m128i four = _mm_setr_epi32((int)colours[entries[x]], (int)colours[entries[x + 1]],
+                                      (int)colours[entries[x + 2]], (int)colours[entries[x + 3]]);
+        _mm_storeu_si128((__m128i*)(row_pixels + x), four);
     }
+#else
+    for (int x = 0; x < kScreenWidth; x++) row_pixels[x] = colours[entries[x]];
+#endif
 }
