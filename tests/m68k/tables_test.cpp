@@ -423,26 +423,27 @@ TEST_F(Tables, PatternRowsGroupedByMaskClass) {
     EXPECT_EQ(line_a_rows, 1);
 }
 
-// Handler and row counts of each family, by the words' forms.
+// Word and handler counts of each family, by the words' forms.
 TEST_F(Tables, FamilyWordCounts) {
     struct Family {
         const char* name;
         std::set<std::string> prefixes;
-        int words;
+        int words, handlers;
     };
     const Family families[] = {
         {"data movement", {"MOVE.", "MOVEA", "MOVEQ", "MOVEM", "MOVEP", "LEA", "PEA", "EXG", "SWAP", "EXT", "CLR",
-                           "TST", "LINK", "UNLK", "MOVE to", "MOVE from"}, 13126},
-        {"add, subtract, compare", {"ADD", "SUB", "CMP"}, 13210},
-        {"logic", {"AND.", "OR.", "EOR.", "ANDI.", "ORI.", "EORI.", "NOT"}, 6360},
-        {"negate, decimal, multiply, divide", {"NEG", "NBCD", "ABCD", "SBCD", "MUL", "DIV"}, 2302},
-        {"shifts", {"AS", "LS", "ROX", "RO"}, 3408},
-        {"bits, Scc, TAS", {"BTST", "BCHG", "BCLR", "BSET", "Scc", "TAS"}, 2676},
+                           "TST", "LINK", "UNLK", "MOVE to", "MOVE from"}, 13126, 484},
+        {"add, subtract, compare", {"ADD", "SUB", "CMP"}, 13210, 385},
+        {"logic", {"AND.", "OR.", "EOR.", "ANDI.", "ORI.", "EORI.", "NOT"}, 6360, 246},
+        {"negate, decimal, multiply, divide", {"NEG", "NBCD", "ABCD", "SBCD", "MUL", "DIV"}, 2302, 116},
+        {"shifts", {"AS", "LS", "ROX", "RO"}, 3408, 104},
+        {"bits, Scc, TAS", {"BTST", "BCHG", "BCLR", "BSET", "Scc", "TAS"}, 2676, 255},
         {"program control", {"B", "DBcc", "JMP", "JSR", "RTS", "RTR", "RTE", "TRAP", "CHK", "STOP", "RESET",
-                             "ORI CCR", "ORI SR", "ANDI CCR", "ANDI SR", "EORI CCR", "EORI SR"}, 8828},
+                             "ORI CCR", "ORI SR", "ANDI CCR", "ANDI SR", "EORI CCR", "EORI SR"}, 8828, 87},
     };
     // The longest matching prefix decides, so "BTST" is not a branch.
     int counts[7] = {};
+    std::set<InterpHandler> handlers[7];
     int line_a = 0;
     for (uint32_t w = 0; w < 65536; w++) {
         Form f = decode(w);
@@ -458,9 +459,13 @@ TEST_F(Tables, FamilyWordCounts) {
                 }
         ASSERT_GE(family, 0) << f.key;
         counts[family]++;
+        handlers[family].insert(opcode_dispatch[w]);
     }
-    counts[6] += line_a;  // line A counts with program control
-    for (int k = 0; k < 7; k++) EXPECT_EQ(counts[k], families[k].words) << families[k].name;
+    counts[6] += line_a;  // line A counts with program control, and its handler
+    for (int k = 0; k < 7; k++) {
+        EXPECT_EQ(counts[k], families[k].words) << families[k].name;
+        EXPECT_EQ((int)handlers[k].size() + (k == 6), families[k].handlers) << families[k].name;
+    }
 }
 
 }  // namespace
