@@ -1,4 +1,6 @@
-/* One P2 bank: code and data at the banked window 0x200000. */
+/* One P2 bank: code and its table at the banked window 0x200000, where
+ * the bank is seen once selected. Every bank is linked alone from bank.S;
+ * nothing in one bank refers to another or to the P1 ROM. */
 OUTPUT_ARCH(m68k)
 SECTIONS
 {

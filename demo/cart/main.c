@@ -266,7 +266,7 @@ static void handle_inputs(void) {
     uint8_t p2 = (uint8_t)~R8(REG_P2);
     uint8_t status_a = (uint8_t)~R8(REG_STATUS_A);
     uint8_t status_b = (uint8_t)~R8(REG_STATUS_B);
-    uint8_t test = R8(REG_DIPSW | 0x80) == 0x3F;
+    uint8_t test = R8(REG_TEST) == 0x3F;
     /* The record in the order of the machine's input bytes. */
     uint8_t record[10] = {p1, p2, (uint8_t)(status_b & 1), (uint8_t)(status_b >> 2 & 1), (uint8_t)(status_b >> 1 & 1),
                           (uint8_t)(status_b >> 3 & 1), (uint8_t)(status_a & 1), (uint8_t)(status_a >> 1 & 1),

@@ -7,8 +7,9 @@
 
 /* I/O ports and latches */
 #define REG_P1          0x300000  /* player 1, active low (read) */
-#define REG_DIPSW       0x300001  /* watchdog kick on write */
-#define REG_WATCHDOG    0x300001
+#define REG_DIPSW       0x300001  /* DIP switches (read) */
+#define REG_WATCHDOG    0x300001  /* any write kicks the watchdog */
+#define REG_TEST        0x300081  /* 0x3F while the test button is held, else 0xBF */
 #define REG_SOUND       0x320000  /* command (write) / reply (read) */
 #define REG_STATUS_A    0x320001  /* coins, service, clock pulse and data */
 #define REG_P2          0x340000
