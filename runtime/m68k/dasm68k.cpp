@@ -223,7 +223,11 @@ int dasm68k_ea_allowed(uint32_t field, uint32_t mask) {
 
 void dasm68k_illegal() { dasm68k_emit("dc.w $%04x; ILLEGAL", dasm_opcode); }
 
-static int mask_bits(uint32_t mask) { return __builtin_popcount(mask & 0xFFFF); }
+static int mask_bits(uint32_t mask) {
+    int n = 0;
+    for (mask &= 0xFFFF; mask; mask &= mask - 1) n++;
+    return n;
+}
 
 int dasm68k_mask_order(const void* a, const void* b) {
     int na = mask_bits(((const Dasm68kPattern*)a)->mask);

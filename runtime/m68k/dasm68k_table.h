@@ -34,7 +34,11 @@ extern uint32_t dasm_opcode;    // the opcode word being rendered
 extern uint32_t cpu_type_bit;   // model family: 0x01 68000 ... 0x10 68040
 
 // Writes the instruction text (bounded by the text buffer).
+#if defined(__GNUC__)
 void dasm68k_emit(const char* format, ...) __attribute__((format(printf, 1, 2)));
+#else
+void dasm68k_emit(const char* format, ...);
+#endif
 uint32_t dasm68k_fetch16();
 uint32_t dasm68k_fetch32();
 // Text of a 6-bit effective-address field; size 0, 1, 2 = byte, word, long

@@ -575,10 +575,11 @@ static void fmt_mmu_general() {
     const char* ea = dasm68k_format_ea(op_ea(), 2);
     const char* reg = kMmuRegisters[w >> 10 & 7];
     if ((w & 0xFDE0) == 0x2000) {
+        // The function code is the word's only free field (bits 0-4).
         if (w & 0x200)
-            dasm68k_emit("pload  #%u, %s", w >> 10 & 7, ea);
+            dasm68k_emit("pload  #%u, %s", w & 0x1F, ea);
         else
-            dasm68k_emit("pload  %s, #%u", ea, w >> 10 & 7);
+            dasm68k_emit("pload  %s, #%u", ea, w & 0x1F);
     } else if (w == 0x2800) {
         dasm68k_emit("pvalid VAL, %s", ea);
     } else if ((w & 0xFFF8) == 0x2C00) {
