@@ -68,7 +68,7 @@ enum { kCycleColumn68000, kCycleColumn68010, kCycleColumn68020, kCycleColumn6803
 
 // The pattern rows grouped by mask (narrower masks later, so they win),
 // ended by a row of zeros. Filled by interp_init; read-only afterwards.
-extern OpcodePattern opcode_patterns[kOpcodePatternCount + 1];
+extern const OpcodePattern (&opcode_patterns)[kOpcodePatternCount + 1];
 // Built from opcode_patterns by interp_init: the handler and the base
 // cycles of every instruction word, per model column.
 extern InterpHandler opcode_dispatch[65536];

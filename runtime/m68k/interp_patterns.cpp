@@ -13,7 +13,8 @@
 
 #include "interp_family.h"
 
-OpcodePattern opcode_patterns[kOpcodePatternCount + 1];
+static OpcodePattern pattern_rows[kOpcodePatternCount + 1];
+const OpcodePattern (&opcode_patterns)[kOpcodePatternCount + 1] = pattern_rows;
 InterpHandler opcode_dispatch[65536];
 uint8_t opcode_cycles[5][65536];
 
@@ -145,6 +146,7 @@ struct RowList {
     OpcodePattern rows[2400];
     int count;
     void add(uint32_t mask, uint32_t match, InterpHandler handler, uint8_t cycles) {
+        if (count == (int)(sizeof rows / sizeof rows[0])) return;
         OpcodePattern& p = rows[count++];
         p.handler = handler;
         p.mask = mask;
@@ -212,10 +214,10 @@ void build_patterns() {
     int n = 0;
     for (int cls = 0; cls <= 6; cls++)
         for (int i = 0; i < all.count; i++)
-            if (mask_class(all.rows[i].mask) == cls && n < kOpcodePatternCount) opcode_patterns[n++] = all.rows[i];
-    std::stable_sort(opcode_patterns, opcode_patterns + kLeadingRows,
+            if (mask_class(all.rows[i].mask) == cls && n < kOpcodePatternCount) pattern_rows[n++] = all.rows[i];
+    std::stable_sort(pattern_rows, pattern_rows + kLeadingRows,
                      [](const OpcodePattern& a, const OpcodePattern& b) { return a.mask < b.mask; });
-    memset(&opcode_patterns[n], 0, sizeof(OpcodePattern) * (kOpcodePatternCount + 1 - n));
+    memset(&pattern_rows[n], 0, sizeof(OpcodePattern) * (kOpcodePatternCount + 1 - n));
 }
 
 void set_word(uint32_t w, const OpcodePattern& p) {
