@@ -163,8 +163,9 @@ static inline __m128i reverse16(__m128i v) {
 #endif
 
 // Sixteen unshrunk columns, all on screen. Rows without an opaque pixel
-// are common (sprite edges, empty tiles) and cost one test. The flip is
-// irregular from sprite to sprite, so both orders are formed and selected.
+// are common (sprite edges, empty tiles) and cost one test. The flip is a
+// branch: a line meets the same sprites in the same order as the line
+// before, so it is well predicted.
 static inline void put16(uint16_t* out, const uint8_t* src, uint16_t palette_base, bool flip) {
 #if HV_RENDER_SSE2
     __m128i bytes = _mm_loadu_si128((const __m128i*)src);
@@ -172,11 +173,13 @@ static inline void put16(uint16_t* out, const uint8_t* src, uint16_t palette_bas
     __m128i left = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
     __m128i right = _mm_unpackhi_epi8(bytes, _mm_setzero_si128());
     __m128i base = _mm_set1_epi16((short)palette_base);
-    __m128i flipped = _mm_set1_epi16((short)-(int)flip);
-    __m128i first = select16(flipped, reverse16(right), left);
-    __m128i second = select16(flipped, reverse16(left), right);
-    put8_sse2(out, first, base);
-    put8_sse2(out + 8, second, base);
+    if (flip) {
+        put8_sse2(out, reverse16(right), base);
+        put8_sse2(out + 8, reverse16(left), base);
+    } else {
+        put8_sse2(out, left, base);
+        put8_sse2(out + 8, right, base);
+    }
 #else
     for (int k = 0; k < 16; k++) put_entry(out + k, src[flip ? 15 - k : k], palette_base);
 #endif
