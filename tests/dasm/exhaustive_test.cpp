@@ -222,6 +222,26 @@ TEST_F(Exhaustive, DataLinesAndLengthsMatchTheIndependentDecoder) {
     }
 }
 
+TEST_F(Exhaustive, EveryModelStaysWithinTheBufferAndTheLongestInstruction) {
+    // No length check is independent for the later models, but every text is
+    // terminated inside the buffer and every length is even, 2 to 22 bytes.
+    for (uint32_t x : {0x0000u, 0xFFFFu, 0x0172u}) {
+        for (uint32_t a = 0x1002; a < 0x1040; a += 2) put_word(a, x);
+        for (int cpu = 2; cpu <= 9; cpu++) {
+            for (uint32_t op = 0; op < 0x10000; op++) {
+                put_word(0x1000, op);
+                char out[80];
+                memset(out, '#', sizeof out);
+                int length = dasm68k_disassemble(out, 72, 0x1000, cpu);
+                for (size_t i = 72; i < sizeof out; i++) ASSERT_EQ(out[i], '#') << std::hex << op << " model " << cpu;
+                ASSERT_NE(memchr(out, 0, 72), nullptr) << std::hex << op << " model " << cpu;
+                ASSERT_TRUE(length >= 2 && length <= 22 && length % 2 == 0)
+                    << std::hex << op << " model " << std::dec << cpu << " length " << length;
+            }
+        }
+    }
+}
+
 TEST_F(Exhaustive, CountsOfDataLinesOnThe68000) {
     int illegal = 0, line_a = 0, line_f = 0;
     for (uint32_t op = 0; op < 0x10000; op++) {
