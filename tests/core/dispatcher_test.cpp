@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "core/cpu_state.h"
 #include "core/dispatcher.h"
+#include "core/exec_stats.h"
 #include "core/scheduler.h"
 #include "generated/entry_table.h"
 #include "m68k/interp.h"
@@ -18,24 +21,17 @@ int calls_a, calls_b, calls_c;
 
 // Each routine runs one 8-cycle instruction and continues at the next one,
 // where no routine exists, so the interpreter takes over.
-void routine_a() {
-    calls_a++;
+template <int* calls>
+void counting_routine() {
+    (*calls)++;
     cycles += 8;
     instructions += 1;
     cpu.pc += 2;
 }
-void routine_b() {
-    calls_b++;
-    cycles += 8;
-    instructions += 1;
-    cpu.pc += 2;
-}
-void routine_c() {
-    calls_c++;
-    cycles += 8;
-    instructions += 1;
-    cpu.pc += 2;
-}
+const Routine routine_a = counting_routine<&calls_a>;
+const Routine routine_b = counting_routine<&calls_b>;
+const Routine routine_c = counting_routine<&calls_c>;
+
 // A tight loop that returns at the slice check.
 void routine_loop() {
     while (cycles < timeslice_end) {
@@ -64,6 +60,19 @@ struct DispatcherFixture : ::testing::Test {
         cycles = 0;
         pending_irq = 0;
         fakes.calls.clear();
+    }
+    // The uncovered entry points noted so far, as the miss list holds them.
+    std::vector<std::string> noted() {
+        std::string path = testing::TempDir() + "noted_" + std::to_string(getpid()) + ".txt";
+        remove(path.c_str());
+        testing::internal::CaptureStderr();
+        dump_misses(path.c_str());
+        testing::internal::GetCapturedStderr();
+        std::vector<std::string> lines;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        remove(path.c_str());
+        return lines;
     }
     // The fake interpreter moves PC by the given steps, one per instruction.
     void interpret_path(std::vector<uint32_t> pcs, int32_t cost = 4) {
@@ -250,7 +259,34 @@ TEST_F(DispatcherFixture, BankedWindowAwayFromBankZeroIsInterpreted) {
     run_cpu(4);
     EXPECT_EQ(0, calls_b);
     EXPECT_EQ(1u, fakes.interp_budgets.size());
+    EXPECT_EQ(std::vector<std::string>{"200400"}, noted());
     reset_memory_map();
+}
+
+TEST_F(DispatcherFixture, JumpsAndBranchesNoteTheirTargets) {
+    cpu.pc = 0x000300;
+    // +4 falls through, -2 and +12 jump, +10 falls through, and 0x400 has a
+    // routine, which ends the interpretation before it could be noted.
+    interpret_path({0x000304, 0x000302, 0x00030E, 0x000318, 0x000400});
+    run_cpu(20);
+    std::vector<std::string> expected = {"000300", "000302", "00030E"};
+    EXPECT_EQ(expected, noted());
+    EXPECT_EQ(3u, uncovered_count);
+}
+
+TEST_F(DispatcherFixture, WorkRamIsNeverNoted) {
+    cpu.pc = 0x100000;
+    interpret_path({0x100040, 0x100000, 0x000300});
+    run_cpu(12);
+    EXPECT_EQ(std::vector<std::string>{"000300"}, noted());  // the jump out to the program ROM is
+}
+
+TEST_F(DispatcherFixture, InterpModeNotesNothing) {
+    exec_init(kEntries, sizeof kEntries / sizeof kEntries[0], true);
+    cpu.pc = 0x000300;
+    interpret_path({0x000310, 0x000200});
+    run_cpu(100);
+    EXPECT_EQ(0u, uncovered_count);
 }
 
 TEST_F(DispatcherFixture, InterpOnlyRunsSlicesOfAtMost100000) {
