@@ -75,7 +75,10 @@ static LoadedFile load_named(const char* directory, const char* name) {
 // later access can run past its end.
 static bool long_enough(const LoadedFile& file, uint64_t minimum) {
     if (file.size >= minimum) return true;
-    fprintf(stderr, "error: %s is shorter than %" PRIu64 " bytes\n", file.name, minimum);
+    if (file.size == 0)
+        fprintf(stderr, "error: %s is empty\n", file.name);
+    else
+        fprintf(stderr, "error: %s is shorter than %" PRIu64 " bytes\n", file.name, minimum);
     return false;
 }
 

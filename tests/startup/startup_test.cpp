@@ -158,6 +158,17 @@ TEST(Startup, FilesShorterThanTheirUseAreRefused) {
     }
 }
 
+TEST(Startup, EmptyZ80ProgramIsRefused) {
+    std::string games = temp_dir("empty_m1");
+    for (const char* f : {"917-p1.p1", "917-p2.ep1", "917-c1.c1", "917-c2.c2", "917-c3.c3", "917-c4.c4", "917-c5.c5",
+                          "917-c6.c6", "917-s1.s1", "917-v1.v1", "917-v2.v2", "917-v3.v3"})
+        symlink((fixture().games + "/" + f).c_str(), (games + "/" + f).c_str());
+    write_file(games + "/917-m1.m1", {});
+    ProcessResult r = halvorn({"--rom-path", games, "--bios-path", fixture().bios, "--headless", "--frames", "1"});
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ(std::string("error: 917-m1.m1 is empty\n") + kMissing, r.err);
+}
+
 TEST(Startup, DirectoryWhereARomFileBelongsIsAnOpenFailure) {
     std::string bios = bios_variant("dir_bios", "", {});
     unlink((bios + "/sfix.sfix").c_str());
