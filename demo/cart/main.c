@@ -1,10 +1,10 @@
 /* The demo cartridge's program. After the set-up (palettes in both banks,
  * sprites, the timer's raster split, the sound ping) it runs the CPU
  * self-test and the P2 bank checks once, then once per VBlank: reads the
- * inputs and acts on new presses, moves and animates the sprites, cycles
- * the palettes, reads the clock and rewrites the text. Work-RAM cells at
- * fixed addresses (hw.h) carry what the interrupt handlers and outside
- * watchers need. */
+ * inputs and acts on new presses (sound commands go out one per frame
+ * through a queue), moves and animates the sprites, cycles the palettes,
+ * reads the clock and rewrites the text. Work-RAM cells at fixed addresses
+ * (hw.h) carry what the interrupt handlers and outside watchers need. */
 #include <stdint.h>
 
 #include "hw.h"
@@ -35,7 +35,13 @@ static uint8_t flip_mode;
 static int16_t ball_x = 40, ball_y = 100;
 static uint8_t last_command;
 static uint8_t command_count;
-static uint8_t previous_p1;
+static uint8_t previous_p1, previous_p2;
+static uint8_t command_queue[8];  /* sent one per frame, oldest first */
+static uint8_t queue_head, queue_count;
+
+/* Sound commands of the cartridge's Z80 program (demo/cart/m1.z80). */
+enum { SND_PING = 0x01, SND_TONE = 0x20, SND_SILENCE = 0x30, SND_FM_ON = 0x40, SND_FM_OFF = 0x41,
+       SND_ADPCM_A = 0x50, SND_ADPCM_B = 0x60 };
 
 /* ---- video chip helpers ------------------------------------------------ */
 
@@ -259,6 +265,21 @@ static void send_command(uint8_t command) {
     last_command = command;
 }
 
+/* A command written before the Z80 has read the previous one would replace
+ * it in the latch, so the presses of one frame wait in a queue; a full
+ * queue drops the newest. */
+static void queue_command(uint8_t command) {
+    if (queue_count == sizeof command_queue) return;
+    command_queue[(queue_head + queue_count++) % sizeof command_queue] = command;
+}
+
+static void send_queued_command(void) {
+    if (!queue_count) return;
+    send_command(command_queue[queue_head]);
+    queue_head = (uint8_t)((queue_head + 1) % sizeof command_queue);
+    queue_count--;
+}
+
 /* ---- per frame ---------------------------------------------------------- */
 
 static void handle_inputs(void) {
@@ -281,12 +302,22 @@ static void handle_inputs(void) {
     print(8, 5, PAL_TEXT, text);
 
     uint8_t pressed = p1 & (uint8_t)~previous_p1;
+    uint8_t pressed2 = p2 & (uint8_t)~previous_p2, released2 = previous_p2 & (uint8_t)~p2;
     previous_p1 = p1;
+    previous_p2 = p2;
     if (p1 & BTN_LEFT && ball_x > 0) ball_x -= 2;
     if (p1 & BTN_RIGHT && ball_x < 256) ball_x += 2;
     if (p1 & BTN_UP && ball_y > 72) ball_y -= 2;
     if (p1 & BTN_DOWN && ball_y < 140) ball_y += 2;
-    if (pressed & BTN_A) send_command((uint8_t)(0x20 + (command_count++ & 7)));
+    if (pressed & BTN_A) queue_command((uint8_t)(SND_TONE + (command_count++ & 7)));
+    /* Player 2's buttons: the FM note while A is held, the ADPCM-A and
+     * ADPCM-B samples, silence. */
+    if (pressed2 & BTN_A) queue_command(SND_FM_ON);
+    if (released2 & BTN_A) queue_command(SND_FM_OFF);
+    if (pressed2 & BTN_B) queue_command(SND_ADPCM_A);
+    if (pressed2 & BTN_C) queue_command(SND_ADPCM_B);
+    if (pressed2 & BTN_D) queue_command(SND_SILENCE);
+    send_queued_command();
     if (pressed & BTN_B) {
         flip_mode = (flip_mode + 1) & 3;
         ball_tiles(SPR_BALL, flip_mode);
@@ -336,7 +367,7 @@ int main(void) {
     for (int i = 1; i <= 15; i++) vram_write((uint16_t)(VRAM_FIX + (22 + i) * 32 + 12), (uint16_t)(PAL_BAR << 12 | (0x80 + i)));
     show_clock();
     show_status(0);
-    send_command(0x01);
+    send_command(SND_PING);
     R16(LSPC_MODE) = ANIM_SPEED << 8 | 0x50;  /* timer: interrupt, re-armed at VBlank */
     set_split_line(150);
     __asm__ volatile("move.w #0x2000,%%sr" : : : "cc");

@@ -1,11 +1,12 @@
 // End-to-end tests of the demo ROM set that the build makes: the ROM files
 // themselves, halvorn-demo as a process (banner, self-test through
-// HV_WATCH, PC trace and watchdog resets, golden screenshots, scripted
-// input, --interp against the default mode) and in-process runs whose
-// machine state is read after runtime_main returns. Each in-process case
-// needs a process of its own (ctest runs every case separately). Process
-// runs fix the clock with libfaketime and TZ; in-process runs replace the
-// clock's time source. HV_UPDATE_GOLDEN=1 rewrites the golden pictures.
+// HV_WATCH, PC trace and watchdog resets, the queue of sound commands,
+// golden screenshots, scripted input, --interp against the default mode)
+// and in-process runs whose machine state is read after runtime_main
+// returns. Each in-process case needs a process of its own (ctest runs
+// every case separately). Process runs fix the clock with libfaketime and
+// TZ; in-process runs replace the clock's time source. HV_UPDATE_GOLDEN=1
+// rewrites the golden pictures.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
@@ -34,6 +35,7 @@ const char kBanner[] = "[halvorn] demo: 0 recompiled entry points, interpreter o
 // Work-RAM and backup-RAM cells of the demo (docs/demo-rom-set.md).
 constexpr uint32_t kSelftestByte = 0x100000;
 constexpr uint32_t kBootCountLow = 0xD00007;
+constexpr uint32_t kSoundReply = 0x100013;
 
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -218,6 +220,34 @@ TEST(DemoRun, WatchdogResetCountsTheBoot) {
     EXPECT_GE(frame, 100);
     EXPECT_LE(frame, 110);
     EXPECT_EQ(r.err.find("resets=3\n"), std::string::npos);
+}
+
+// Player 2's A, B and C pressed in one frame queue three sound commands
+// (FM note, ADPCM-A, ADPCM-B) that go out one per frame, and A's release a
+// fourth: the Z80's replies (c XOR 0xFF) follow in that order, frame by frame.
+TEST(DemoRun, SoundCommandsOfOneFrameGoOutInTurn) {
+    std::string script = temp_path("sound_queue.txt");
+    std::ofstream(script) << "100 p2a+p2b+p2c\n";
+    char watch[32];
+    snprintf(watch, sizeof watch, "HV_WATCH=%X", kSoundReply);
+    ProcessResult r = run_demo({"--frames", "120", "--input", script}, {watch});
+    unlink(script.c_str());
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const char* steps[] = {"$100013: FE -> BF\n", "$100013: BF -> AF\n", "$100013: AF -> 9F\n",
+                           "$100013: 9F -> BE\n"};
+    int frames[4];
+    for (int i = 0; i < 4; i++) {
+        size_t at = r.err.find(steps[i]);
+        ASSERT_NE(at, std::string::npos) << steps[i] << r.err;
+        size_t line = r.err.rfind("[watch] f=", at);
+        ASSERT_NE(line, std::string::npos);
+        frames[i] = atoi(r.err.c_str() + line + 10);
+    }
+    // The press lasts six frames; the release's command waits for none.
+    EXPECT_EQ(frames[1], frames[0] + 1);
+    EXPECT_EQ(frames[2], frames[0] + 2);
+    EXPECT_EQ(frames[3], frames[0] + 6);
 }
 
 // A cartridge without our header stays in the system ROM, which keeps
