@@ -177,6 +177,31 @@ TEST(DemoRoms, SystemRomAndCartridgeHeaderAreWordSwapped) {
     }
 }
 
+// The two samples fill exactly the 256-byte units the cartridge's Z80
+// program plays (ADPCM-A 0x0000-0x0012, ADPCM-B 0x0080-0x0095): data in the
+// first and the last unit of each, zero everywhere else.
+TEST(DemoRoms, VRomHoldsTheSamplesInTheUnitsTheZ80Plays) {
+    std::vector<uint8_t> v1 = read_file(kRomDir + "/hd-v1.v1");
+    ASSERT_EQ(v1.size(), 0x10000u);
+    const size_t samples[][2] = {{0x00, 0x12}, {0x80, 0x95}};
+    auto unit_used = [&](size_t unit) {
+        for (size_t i = unit * 256; i < unit * 256 + 256; i++)
+            if (v1[i]) return true;
+        return false;
+    };
+    for (const auto& s : samples) {
+        EXPECT_TRUE(unit_used(s[0])) << s[0];
+        EXPECT_TRUE(unit_used(s[1])) << s[1];
+    }
+    size_t outside = 0;
+    for (size_t unit = 0; unit < 256; unit++) {
+        bool inside = false;
+        for (const auto& s : samples) inside |= unit >= s[0] && unit <= s[1];
+        if (!inside && unit_used(unit)) outside++;
+    }
+    EXPECT_EQ(outside, 0u) << "units used outside the samples";
+}
+
 TEST(DemoRoms, LoadsAndPrintsTheBanner) {
     ProcessResult r = run_demo({"--frames", "2"});
     ASSERT_FALSE(r.timed_out);
