@@ -794,10 +794,12 @@ static void fmt_fpu_general() {
         char list[24];
         size_t used = 0;
         list[0] = 0;
-        static const char* const kControl[3] = {"fpcr", "fpsr", "fpiar"};
+        // Each name after the first carries its "/", also when the first
+        // is absent.
+        static const char* const kControl[3] = {"fpcr", "/fpsr", "/fpiar"};
         for (int i = 0; i < 3; i++) {
             if (!(w & 0x1000u >> i)) continue;
-            int n = snprintf(list + used, sizeof list - used, "%s%s", used ? "/" : "", kControl[i]);
+            int n = snprintf(list + used, sizeof list - used, "%s", kControl[i]);
             if (n > 0) used += (size_t)n;
         }
         const char* ea = dasm68k_format_ea(op_ea(), 2);

@@ -289,6 +289,10 @@ const Golden kGolden[] = {
     {"fmove to memory", 7, 0x1000, {0xF210, 0x6800}, "fmove.x   FP0, (A0)", 4},
     {"fmovem.x to -(A7)", 7, 0x1000, {0xF227, 0xE0FF}, "fmovem.x   FP0-FP7, -(A7)", 4},
     {"fmovem.l control", 7, 0x1000, {0xF210, 0xBC00}, "fmovem.l   fpcr/fpsr/fpiar, (A0)", 4},
+    // Without fpcr the control list starts with the "/" of its next name.
+    {"fmovem.l fpsr only", 7, 0x1000, {0xF210, 0x8800}, "fmovem.l   (A0), /fpsr", 4},
+    {"fmovem.l fpsr and fpiar", 5, 0x1000, {0xF210, 0xAC00}, "fmovem.l   /fpsr/fpiar, (A0)", 4},
+    {"fmovem.l fpcr and fpiar", 7, 0x1000, {0xF210, 0xB400}, "fmovem.l   fpcr/fpiar, (A0)", 4},
     {"unknown fpu opmode", 7, 0x1000, {0xF200, 0x0007}, "FPU (?)", 4},
     {"cinva", 7, 0x1000, {0xF4D8}, "cinva   3; (4)", 2},
     {"cinvl over cpDBcc", 7, 0x1000, {0xF448}, "cinvl   1, (A0); (4)", 2},
