@@ -50,7 +50,7 @@ const uint8_t* system_sound_rom;
 int64_t timer_a_deadline = kStopped;
 int64_t timer_b_deadline = kStopped;
 int32_t sound_trace;
-int32_t command_trace_count;
+int64_t command_trace_count;  // 64 bits: a traced run never wraps it
 YmRegisterMirror ym_mirror;
 
 // The ROM the Z80 sees now, its length and the bank-offset mask.
