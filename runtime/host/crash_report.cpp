@@ -7,6 +7,9 @@
 // status shows it. SIGABRT is left alone, so an abort stays a plain abort.
 // The walk and the lookups use elfutils' libdw, reading the stack through
 // process_vm_readv so a corrupt frame ends the walk instead of faulting again.
+// libdw allocates, which cannot go on when the fault left the allocator's
+// lock held; an alarm therefore cuts a report that is stuck, and the process
+// still ends by the fault's signal.
 #include "crash_report.h"
 
 #include <elfutils/libdwfl.h>
@@ -24,9 +27,11 @@ static constexpr int kMaxFrames = 32;
 static constexpr int kMaxName = 255;
 static constexpr uintptr_t kStackOverflowReach = 65536;
 static constexpr size_t kAltStackSize = 1 << 20;  // libdw's unwinder and lookups are not small
+static constexpr unsigned kReportSeconds = 10;     // far more than a report takes unless it is stuck
 
 static const int kCaughtSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 static char alt_stack[kAltStackSize];
+static volatile sig_atomic_t fault_signal;
 
 // The code the header prints, in the numbering a Windows build of the report
 // uses for the same fault; docs/crash-report.md has the table.
@@ -158,7 +163,36 @@ static void walk_stack(const ucontext_t* uc) {
 
 // --------------------------------------------------------------- the handler
 
+// The report did not finish in time: end by the fault's signal now. Only
+// async-signal-safe calls here.
+static void report_timeout(int) {
+    int s = fault_signal;
+    signal(s, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, s);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(s);
+    _exit(128 + s);
+}
+
+static void arm_report_timeout(int signal_number) {
+    fault_signal = signal_number;
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = report_timeout;
+    action.sa_flags = SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    alarm(kReportSeconds);
+}
+
 static void crash_handler(int signal_number, siginfo_t* info, void* context) {
+    arm_report_timeout(signal_number);
     const ucontext_t* uc = (const ucontext_t*)context;
     void* fault_pc = (void*)uc->uc_mcontext.gregs[REG_RIP];
     fprintf(stderr, "\n*** crash: exception %08lX at %p\n", exception_code(info, uc), fault_pc);

@@ -1,7 +1,10 @@
 // Faults on purpose under the crash report, for the host tests: the first
 // argument names the fault. The faulting functions are kept out of the
 // sanitizers, which would otherwise report the fault themselves first.
+#include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -38,6 +41,34 @@ NO_SANITIZE int crash_anonymous() {
     return 0;
 }
 
+// A fault while the C library's allocator holds its lock, as a heap
+// corruption met inside malloc or free would cause: malloc_stats prints
+// through stderr with the arena locked, and stderr's first write faults. A
+// second thread exists, as SDL's audio thread does in a real run; only then
+// does the allocator lock at all.
+static ssize_t write_faulting_once(void*, const char* bytes, size_t length) {
+    static int calls;
+    if (calls++ == 0) *null_pointer = 1;
+    return write(2, bytes, length);
+}
+
+static void* idle_thread(void*) {
+    for (;;) pause();
+    return nullptr;
+}
+
+NO_SANITIZE int crash_in_malloc() {
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, idle_thread, nullptr) != 0) return 1;
+    cookie_io_functions_t io = {nullptr, write_faulting_once, nullptr, nullptr};
+    FILE* stream = fopencookie(nullptr, "w", io);
+    if (!stream) return 1;
+    setvbuf(stream, nullptr, _IONBF, 0);  // no buffer to allocate while the lock is held
+    stderr = stream;
+    malloc_stats();
+    return 0;
+}
+
 int main(int argc, char** argv) {
     install_crash_handler();
     fprintf(stderr, "[probe] before the fault\n");
@@ -46,5 +77,6 @@ int main(int argc, char** argv) {
     if (!strcmp(what, "divide")) return crash_divide();
     if (!strcmp(what, "recurse")) return crash_recurse(0);
     if (!strcmp(what, "anonymous")) return crash_anonymous();
+    if (!strcmp(what, "malloc-locked")) return crash_in_malloc();
     return 3;
 }
