@@ -180,13 +180,14 @@ Action divs_most_negative(const Outcome& o, uint32_t*) {
     return o.v->start.regs[dn] == 0x80000000u && o.regs[dn] == 0 && !(o.regs[kSr] & kV) ? kSkip : kNone;
 }
 
-Action bcd_undefined(const Outcome&, uint32_t* ignore) {
-    *ignore = kN | kV;
+Action bcd_overflow(const Outcome&, uint32_t* ignore) {
+    *ignore = kV;
     return kMask;
 }
 
-Action chk_undefined(const Outcome& o, uint32_t* ignore) {
-    *ignore = took_exception(o, 6) ? (kZ | kV | kC) : (kN | kZ | kV | kC);
+Action chk_in_bounds(const Outcome& o, uint32_t* ignore) {
+    if (took_exception(o, 6)) return kNone;
+    *ignore = kN;
     return kMask;
 }
 
@@ -211,6 +212,19 @@ Action bcd_non_decimal(const Outcome& o, uint32_t*) {
     return kNone;
 }
 
+// NBCD of 0 with X clear writes nothing and sets N; its V follows a fixed
+// rule for every operand.
+Action nbcd_undefined(const Outcome& o, uint32_t* ignore) {
+    uint32_t operand = 1;
+    if ((o.opcode & 0x38) == 0)
+        operand = o.v->start.regs[o.opcode & 7];
+    else if (!o.byte_reads.empty())
+        operand = o.byte_reads[0];
+    bool zero = (operand & 0xFF) == 0 && !(o.v->start.regs[kSr] & 0x10);
+    *ignore = zero ? (kN | kV) : kV;
+    return kMask;
+}
+
 Action jump_target(const Outcome&, uint32_t*) { return kMask; }
 
 Action link_a7(const Outcome& o, uint32_t*) { return o.opcode == 0x4E57 ? kSkip : kNone; }
@@ -227,10 +241,10 @@ const Deviation kDeviations[] = {
     {"JMP", "jump targets are masked to 24 bits (PC bits 24-31 stay clear)", jump_target},
     {"JSR", "jump targets are masked to 24 bits (PC bits 24-31 stay clear)", jump_target},
     {"LINK", "LINK A7 pushes the lowered A7 (the chip pushes it from before)", link_a7},
-    {"ABCD", "N and V of the decimal instructions follow fixed rules", bcd_undefined},
-    {"SBCD", "N and V of the decimal instructions follow fixed rules", bcd_undefined},
-    {"NBCD", "N and V of the decimal instructions follow fixed rules", bcd_undefined},
-    {"CHK", "CHK: Z from Dn, V and C cleared, N only on a trap", chk_undefined},
+    {"ABCD", "V follows a fixed rule (equal to N)", bcd_overflow},
+    {"SBCD", "V follows a fixed rule (clear after a low-digit borrow, else N)", bcd_overflow},
+    {"NBCD", "V follows a fixed rule; NBCD of 0 with X clear sets N", nbcd_undefined},
+    {"CHK", "CHK within the bound leaves N as it was", chk_in_bounds},
     {"ILLEGAL_LINEF", "0xF620-0xF627 copy 16 bytes (MOVE16) instead of raising line F", move16_row},
 };
 
