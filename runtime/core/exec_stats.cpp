@@ -8,6 +8,7 @@
 // renamed over it, so a failed write never loses the accumulated list.
 #include "exec_stats.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -251,13 +252,19 @@ int dump_misses(const char* path) {
     bool ok = array.items && temporary;
     if (ok) snprintf(temporary, path_length + 5, "%s.tmp", path);
 
+    // A list that exists but cannot be read whole is never replaced: the
+    // rename would put this run's entries in place of everything it holds.
+    errno = 0;
     FILE* old = ok ? fopen(path, "r") : nullptr;
     if (old) {
         char line[64];  // a longer line is read in pieces of 63 characters
         uint32_t value;
         while (ok && fgets(line, sizeof line, old))
             if (parse_miss_line(line, &value)) ok = append_address(&array, value);
+        if (ferror(old)) ok = false;
         fclose(old);
+    } else if (ok && errno != ENOENT) {
+        ok = false;
     }
     for (size_t i = 0; ok && i < uncovered_count; i++) ok = append_address(&array, uncovered_list[i]);
     size_t lines = 0;

@@ -137,6 +137,32 @@ TEST_F(ExecStats, AReadOnlyDirectoryKeepsTheOldFile) {
     EXPECT_EQ(read_file(list), "000100\n");
 }
 
+TEST_F(ExecStats, AnUnreadableListIsNotReplaced) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    std::string list = path("misses.txt");
+    write_file(list, "000100\n000200\n");
+    ASSERT_EQ(chmod(list.c_str(), 0200), 0);
+    note_uncovered_entry(0x000300);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dump_misses(list.c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
+    chmod(list.c_str(), 0600);
+    EXPECT_EQ(read_file(list), "000100\n000200\n");
+}
+
+TEST_F(ExecStats, AListThatIsADirectoryIsLeftAlone) {
+    std::string list = path("listdir");
+    ASSERT_EQ(mkdir(list.c_str(), 0700), 0);
+    note_uncovered_entry(0x000300);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dump_misses(list.c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
+    struct stat st;
+    ASSERT_EQ(stat(list.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_NE(stat((list + ".tmp").c_str(), &st), 0);  // nothing left behind
+}
+
 TEST(ComparePc, OrdersUnsigned32Bit) {
     uint32_t a = 0x7FFFFFFF, b = 0x80000000, c = 0x80000000;
     EXPECT_EQ(compare_pc(&a, &b), -1);
