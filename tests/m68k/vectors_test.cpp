@@ -1,10 +1,11 @@
 // Runs the outside per-instruction 68000 vectors through the interpreter:
 // each test's start state, one interp_execute with a budget of 1, then the
-// registers, SR, PC and listed memory against the final state. Tests of
-// behaviour this system does not have (address errors, a set trace bit)
-// are skipped, and the behaviours the system defines differently from the
-// chip are masked or skipped by the table below, once each. Cycle totals
-// that agree with the chip are counted for information only.
+// registers, SR, PC and listed memory against the final state, and every
+// bus access against the words the test lists. Tests of behaviour this
+// system does not have (address errors, a set trace bit) are skipped, and
+// the behaviours the system defines differently from the chip are masked
+// or skipped by the table below, once each. Cycle totals that agree with
+// the chip are counted for information only.
 // The vector directory: HALVORN_M68K_VECTORS, or the shared test data.
 #include <dirent.h>
 
@@ -293,18 +294,18 @@ int run_vector(const std::string& file, const Vector& v, bool* cycles_agree) {
     touched.clear();
     if (v.address_error || (v.start.regs[kSr] & 0x8000)) return 0;
     load_state(v.start);
+    const size_t start_words = touched.size();  // the start RAM and the prefetch words
     for (auto& e : v.end.ram) touched.push_back(e.first);
     Outcome o;
     o.opcode = v.start.prefetch[0] & 0xFFFF;
     o.v = &v;
-    // The decimal files run through the bus, so the operands read are seen.
-    bool through_bus = file.compare(0, 4, "ABCD") == 0 || file.compare(0, 4, "SBCD") == 0 ||
-                       file.compare(0, 4, "NBCD") == 0;
-    if (through_bus)
-        for (uint32_t p = 0; p < 256; p++) unmap_test_page(p);
+    // Every test runs through the bus, so each access is seen: the operands
+    // the decimal instructions read, and any access to a word the test does
+    // not list.
+    for (uint32_t p = 0; p < 256; p++) unmap_test_page(p);
     bus_log.clear();
     int32_t used = interp_execute(1);
-    if (through_bus) map_test_memory();
+    map_test_memory();
     for (const BusAccess& b : bus_log)
         if (b.kind == 'r' && b.size == 1) o.byte_reads.push_back(b.value);
     o.stopped = interp_is_stopped();
@@ -331,6 +332,17 @@ int run_vector(const std::string& file, const Vector& v, bool* cycles_agree) {
         uint32_t mask = i == kSr ? ~sr_ignore : i == kPc ? pc_mask : 0xFFFFFFFFu;
         if ((o.regs[i] & mask) != (v.end.regs[i] & mask)) {
             snprintf(line, sizeof line, " %s %08X want %08X;", kRegNames[i], o.regs[i], v.end.regs[i]);
+            diff += line;
+        }
+    }
+    // Reads stay within the start RAM, writes within the final RAM.
+    for (const BusAccess& b : bus_log) {
+        const uint32_t* first = touched.data() + (b.kind == 'r' ? 0 : start_words);
+        const uint32_t* last = b.kind == 'r' ? touched.data() + start_words : touched.data() + touched.size();
+        bool listed = false;
+        for (const uint32_t* a = first; a != last && !listed; a++) listed = (*a & 0xFFFFFE) == (b.address & 0xFFFFFE);
+        if (!listed) {
+            snprintf(line, sizeof line, " %s of unlisted [%06X];", b.kind == 'r' ? "read" : "write", b.address);
             diff += line;
         }
     }
