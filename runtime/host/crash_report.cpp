@@ -214,6 +214,9 @@ void install_crash_handler() {
     memset(&action, 0, sizeof action);
     action.sa_sigaction = crash_handler;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
+    // A second fault inside the report is blocked, so it takes its default
+    // action at once instead of starting another report.
     sigemptyset(&action.sa_mask);
+    for (int s : kCaughtSignals) sigaddset(&action.sa_mask, s);
     for (int s : kCaughtSignals) sigaction(s, &action, nullptr);
 }

@@ -69,6 +69,25 @@ NO_SANITIZE int crash_in_malloc() {
     return 0;
 }
 
+// A second fault, of another kind, while the report is being written: the
+// first write to stderr after the report's header divides by zero.
+static bool header_written;
+NO_SANITIZE static ssize_t write_faulting_after_header(void*, const char* bytes, size_t length) {
+    static int faults;
+    if (header_written && faults++ == 0) return 7 / zero;
+    if (memmem(bytes, length, "*** crash", 9)) header_written = true;
+    return write(2, bytes, length);
+}
+
+NO_SANITIZE int crash_twice() {
+    cookie_io_functions_t io = {nullptr, write_faulting_after_header, nullptr, nullptr};
+    FILE* stream = fopencookie(nullptr, "w", io);
+    if (!stream) return 1;
+    setvbuf(stream, nullptr, _IONBF, 0);
+    stderr = stream;
+    return crash_null_write();
+}
+
 int main(int argc, char** argv) {
     install_crash_handler();
     fprintf(stderr, "[probe] before the fault\n");
@@ -78,5 +97,6 @@ int main(int argc, char** argv) {
     if (!strcmp(what, "recurse")) return crash_recurse(0);
     if (!strcmp(what, "anonymous")) return crash_anonymous();
     if (!strcmp(what, "malloc-locked")) return crash_in_malloc();
+    if (!strcmp(what, "twice")) return crash_twice();
     return 3;
 }

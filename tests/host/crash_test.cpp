@@ -103,6 +103,18 @@ TEST(CrashReport, FaultsPrintTheReportAndEndByTheirSignal) {
     }
 }
 
+// A second fault inside the report (another signal) ends the process at
+// once: the report runs only once.
+TEST(CrashReport, FaultInsideTheReportEndsTheProcess) {
+    ChildResult r = run_child({CRASH_PROBE, "twice"}, {"ASAN_OPTIONS=detect_leaks=0"}, 60);
+    ASSERT_FALSE(r.timed_out) << r.err;
+    ASSERT_TRUE(WIFSIGNALED(r.status)) << "status " << r.status << "\n" << r.err;
+    EXPECT_EQ(WTERMSIG(r.status), SIGFPE);
+    size_t first = r.err.find("*** crash: exception C0000005 at ");
+    EXPECT_NE(first, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("*** crash:", first + 1), std::string::npos) << r.err;
+}
+
 // A report that cannot go on (here: it needs the allocator whose lock the
 // fault left held) must not keep the process alive: it is cut short and the
 // process still ends by the fault's signal, after the header.
