@@ -294,6 +294,29 @@ TEST_F(Interp, SrWriteThatLowersTheMaskTakesAPendingInterrupt) {
     EXPECT_EQ(read_test_word(0x8000 - 6), 0x2000);     // the SR just written
 }
 
+TEST_F(Interp, RteToUserStateTakesAPendingInterruptFirst) {
+    // RTE's frame: SR 0x0100 (user state, mask 1) and the return address 0x3000.
+    write_test_word(0x8000, 0x0100);
+    write_long(0x8002, 0x3000);
+    code({0x4E73});
+    code({0x4E71}, 0x3000);
+    interp_set_irq(2);  // mask 7 keeps it out at the start of the run
+    EXPECT_EQ(interp_execute(1), 20 + 44);
+    EXPECT_EQ(reg(kInterpRegPc), 0x2000u + 4 * 26);
+    EXPECT_EQ(reg(kInterpRegSr), 0x2200u);
+    EXPECT_EQ(reg(kInterpRegUsp), 0x7000u);
+    EXPECT_EQ(reg(kInterpRegA7), 0x8000u);              // the new frame where RTE's was
+    EXPECT_EQ(read_test_word(0x8000), 0x0100);          // the SR RTE loaded
+    EXPECT_EQ(read_long(0x8002), 0x3000u);              // and its return address
+}
+
+TEST_F(Interp, JsrToItselfDoesNotEndTheRun) {
+    code({0x4E90});  // JSR (A0) with A0 its own address
+    set(kInterpRegA0, kCode);
+    EXPECT_EQ(interp_execute(40), 48);  // three calls of 16 cycles
+    EXPECT_EQ(reg(kInterpRegA7), 0x8000u - 12);
+}
+
 // ---- bus order on the recording device
 
 TEST_F(Interp, ByteStepsThroughA7AreTwo) {
