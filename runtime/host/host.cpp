@@ -247,7 +247,10 @@ static void add_gamepad(int device_index) {
     int slot = !gamepads[0] ? 0 : !gamepads[1] ? 1 : -1;
     if (slot < 0) return;
     gamepads[slot] = SDL_GameControllerOpen(device_index);
-    if (gamepads[slot]) fprintf(stderr, "gamepad: %s is player %d\n", SDL_GameControllerName(gamepads[slot]), slot + 1);
+    if (gamepads[slot]) {
+        const char* name = SDL_GameControllerName(gamepads[slot]);  // null when SDL knows no name
+        fprintf(stderr, "gamepad: %s is player %d\n", name ? name : "unnamed controller", slot + 1);
+    }
 }
 
 static void remove_gamepad(SDL_JoystickID instance) {
