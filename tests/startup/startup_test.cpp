@@ -60,23 +60,36 @@ struct GameDir {
     std::string games, bios;
 };
 
-// The fenrik set's files (the game's and the system's in one directory),
-// small wherever the loaders allow.
+// The fenrik set's game files, small wherever the loaders allow.
+const struct {
+    const char* name;
+    size_t size;
+} kGameFiles[] = {
+    {"917-p1.p1", 0x100000}, {"917-p2.ep1", 0x400000}, {"917-c1.c1", 256}, {"917-c2.c2", 256},
+    {"917-c3.c3", 256},      {"917-c4.c4", 256},       {"917-c5.c5", 256}, {"917-c6.c6", 256},
+    {"917-s1.s1", 4096},     {"917-m1.m1", 65536},     {"917-v1.v1", 4096}, {"917-v2.v2", 4096},
+    {"917-v3.v3", 4096},
+};
+
+// The game's and the system's files in one directory.
 const GameDir& fixture() {
     static GameDir dir;
     if (!dir.games.empty()) return dir;
     dir.games = temp_dir("games");
     dir.bios = dir.games;
-    write_file(dir.games + "/917-p1.p1", std::vector<uint8_t>(0x100000));
-    write_file(dir.games + "/917-p2.ep1", std::vector<uint8_t>(0x400000));
-    for (int i = 1; i <= 6; i++) write_file(dir.games + "/917-c" + std::to_string(i) + ".c" + std::to_string(i), std::vector<uint8_t>(256));
-    write_file(dir.games + "/917-s1.s1", std::vector<uint8_t>(4096));
-    write_file(dir.games + "/917-m1.m1", std::vector<uint8_t>(65536));
-    for (int i = 1; i <= 3; i++) write_file(dir.games + "/917-v" + std::to_string(i) + ".v" + std::to_string(i), std::vector<uint8_t>(4096));
+    for (const auto& file : kGameFiles) write_file(dir.games + "/" + file.name, std::vector<uint8_t>(file.size));
     write_file(dir.games + "/sp-s2.sp1", system_rom(131072));
     write_file(dir.games + "/sfix.sfix", std::vector<uint8_t>(131072));
     write_file(dir.games + "/sm1.sm1", std::vector<uint8_t>(131072));
     write_file(dir.games + "/000-lo.lo", std::vector<uint8_t>(65536));
+    return dir;
+}
+
+// A game directory like the fixture's without one of its files.
+std::string games_without(const std::string& name, const std::string& left_out) {
+    std::string dir = temp_dir(name);
+    for (const auto& file : kGameFiles)
+        if (left_out != file.name) symlink((fixture().games + "/" + file.name).c_str(), (dir + "/" + file.name).c_str());
     return dir;
 }
 
@@ -159,10 +172,7 @@ TEST(Startup, FilesShorterThanTheirUseAreRefused) {
 }
 
 TEST(Startup, EmptyZ80ProgramIsRefused) {
-    std::string games = temp_dir("empty_m1");
-    for (const char* f : {"917-p1.p1", "917-p2.ep1", "917-c1.c1", "917-c2.c2", "917-c3.c3", "917-c4.c4", "917-c5.c5",
-                          "917-c6.c6", "917-s1.s1", "917-v1.v1", "917-v2.v2", "917-v3.v3"})
-        symlink((fixture().games + "/" + f).c_str(), (games + "/" + f).c_str());
+    std::string games = games_without("empty_m1", "917-m1.m1");
     write_file(games + "/917-m1.m1", {});
     ProcessResult r = halvorn({"--rom-path", games, "--bios-path", fixture().bios, "--headless", "--frames", "1"});
     EXPECT_EQ(1, r.exit_code);
@@ -187,10 +197,7 @@ TEST(Startup, BiosOptionNamesTheSystemRom) {
 }
 
 TEST(Startup, MissingAdpcmRomEndsWithoutTheMissingSetLine) {
-    std::string games = temp_dir("no_v2");
-    for (const char* f : {"917-p1.p1", "917-p2.ep1", "917-c1.c1", "917-c2.c2", "917-c3.c3", "917-c4.c4", "917-c5.c5",
-                          "917-c6.c6", "917-s1.s1", "917-m1.m1", "917-v1.v1", "917-v3.v3"})
-        symlink((fixture().games + "/" + f).c_str(), (games + "/" + f).c_str());
+    std::string games = games_without("no_v2", "917-v2.v2");
     ProcessResult r = halvorn({"--rom-path", games, "--bios-path", fixture().bios, "--headless", "--frames", "1"});
     EXPECT_EQ(1, r.exit_code);
     EXPECT_EQ("error: cannot open " + games + "/917-v2.v2\n", r.err);
