@@ -21,13 +21,15 @@ uint64_t native_blocks;
 uint64_t native_instructions;
 uint64_t interpreted_instructions;
 
+// The three slot arrays stand one after the other in one allocation, so a
+// slot's number is its place in that numbering.
 static constexpr uint32_t kSlotsA = 0x80000;
 static constexpr uint32_t kSlotsB = 0x80000;
-static constexpr uint32_t kSlotsC = 0x10000;
+static_assert(kSlotsA + kSlotsB + 0x10000 == kRoutineSlotCount, "slot arrays A, B and C");
 static constexpr int32_t kInterpSlice = 100000;  // --interp runs in slices of at most this
 static constexpr int kInterruptCycles = 44;
 
-static Routine* slots_a;
+static Routine* slots_a;  // the allocation; B and C follow A
 static Routine* slots_b;
 static Routine* slots_c;
 
@@ -40,18 +42,16 @@ static int highest_pending_level() {
 
 void exec_shutdown() {
     free(slots_a);
-    free(slots_b);
-    free(slots_c);
     slots_a = slots_b = slots_c = nullptr;
 }
 
 void exec_init(const EntryPoint* entry_points, uint64_t entry_point_count, bool interp_only_mode) {
     exec_stats_init();
     exec_shutdown();
-    slots_a = (Routine*)calloc(kSlotsA, sizeof(Routine));
-    slots_b = (Routine*)calloc(kSlotsB, sizeof(Routine));
-    slots_c = (Routine*)calloc(kSlotsC, sizeof(Routine));
-    if (!slots_a || !slots_b || !slots_c) abort();  // a few megabytes at start-up
+    slots_a = (Routine*)calloc(kRoutineSlotCount, sizeof(Routine));
+    if (!slots_a) abort();  // a few megabytes at start-up
+    slots_b = slots_a + kSlotsA;
+    slots_c = slots_b + kSlotsB;
     interp_only = interp_only_mode;
     for (uint64_t i = 0; i < entry_point_count; i++) {
         Routine* slot = find_routine_slot(entry_points[i].pc);
@@ -61,12 +61,17 @@ void exec_init(const EntryPoint* entry_points, uint64_t entry_point_count, bool 
     interp_set_cpu_type(1);
 }
 
-Routine* find_routine_slot(uint32_t pc) {
+int32_t routine_slot_number(uint32_t pc) {
     uint32_t b = pc & 0xFFFFFE;
-    if ((pc & 0xF00000) == 0) return &slots_a[b >> 1];
-    if ((pc & 0xE00000) != 0 && b < 0x300000) return &slots_b[(b - 0x200000) >> 1];
-    if (b >= 0xC00000 && b <= 0xCFFFFE) return &slots_c[(b >> 1) & 0xFFFF];
-    return nullptr;
+    if ((pc & 0xF00000) == 0) return (int32_t)(b >> 1);
+    if ((pc & 0xE00000) != 0 && b < 0x300000) return (int32_t)(kSlotsA + ((b - 0x200000) >> 1));
+    if (b >= 0xC00000 && b <= 0xCFFFFE) return (int32_t)(kSlotsA + kSlotsB + ((b >> 1) & 0xFFFF));
+    return -1;
+}
+
+Routine* find_routine_slot(uint32_t pc) {
+    int32_t number = routine_slot_number(pc);
+    return number < 0 ? nullptr : &slots_a[number];
 }
 
 // An odd PC, one with bits 24-31 set, and the system-ROM mirrors above

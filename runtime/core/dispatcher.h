@@ -17,8 +17,13 @@ extern uint64_t interpreted_instructions;
 
 void exec_init(const EntryPoint* entry_points, uint64_t entry_point_count, bool interp_only_mode);
 void run_cpu(int64_t limit);
-// Slot of the PC, or null outside the program ROM, the banked window and the
-// system ROM.
+// Slots A (program ROM), B (banked window) and C (system ROM) numbered one
+// after the other.
+constexpr uint32_t kRoutineSlotCount = 0x110000;
+// Number of the PC's slot (0 to kRoutineSlotCount - 1), or -1 outside the
+// program ROM, the banked window and the system ROM.
+int32_t routine_slot_number(uint32_t pc);
+// Slot of the PC, or null outside those regions.
 Routine* find_routine_slot(uint32_t pc);
 // The routine to call at this PC, or null when it must be interpreted.
 Routine usable_routine(uint32_t pc);
