@@ -21,10 +21,7 @@
 
 size_t uncovered_count;
 
-static constexpr uint32_t kSlotsA = 0x80000;     // bits 0-0x7FFFF
-static constexpr uint32_t kSlotsB = 0x80000;     // bits 0x80000-0xFFFFF
-static constexpr uint32_t kSlotsC = 0x10000;     // bits 0x100000-0x10FFFF
-static constexpr uint32_t kBitmapBits = kSlotsA + kSlotsB + kSlotsC;
+static constexpr uint32_t kBitmapBits = kRoutineSlotCount;  // one bit per routine slot
 static constexpr size_t kListCapacity = 65536;
 static constexpr uint32_t kProfileSlots = 4096;
 static constexpr int64_t kFrameCycles = 202752;
@@ -71,32 +68,9 @@ void exec_stats_init() {
     watch_value = watch_address ? read_guest_byte(watch_address) : 0;
 }
 
-// The bitmap bit of a slot: its index in array A, B or C, the arrays placed
-// one after the other. The arrays' bases come from the dispatcher's own
-// mapping, so the two can never disagree.
-static bool slot_bit(const Routine* slot, uint32_t* bit) {
-    struct Array {
-        uint32_t first_pc;
-        uint32_t size;
-        uint32_t first_bit;
-    };
-    static const Array kArrays[3] = {
-        {0x000000, kSlotsA, 0}, {0x200000, kSlotsB, kSlotsA}, {0xC00000, kSlotsC, kSlotsA + kSlotsB}};
-    for (const Array& array : kArrays) {
-        uintptr_t base = (uintptr_t)find_routine_slot(array.first_pc);
-        uintptr_t at = (uintptr_t)slot;
-        if (at >= base && at < base + array.size * sizeof(Routine)) {
-            *bit = array.first_bit + (uint32_t)((at - base) / sizeof(Routine));
-            return true;
-        }
-    }
-    return false;
-}
-
 void note_uncovered_entry(uint32_t pc) {
-    Routine* slot = find_routine_slot(pc);
-    uint32_t bit;
-    if (!slot || !uncovered_bitmap || !slot_bit(slot, &bit)) return;
+    int32_t bit = routine_slot_number(pc);
+    if (bit < 0 || !uncovered_bitmap) return;
     uint8_t flag = (uint8_t)(1u << (bit & 7));
     if (uncovered_bitmap[bit >> 3] & flag) return;
     uncovered_bitmap[bit >> 3] |= flag;
@@ -119,6 +93,8 @@ void profile_add(uint32_t start, uint64_t steps) {
 }
 
 void trace_hook() {
+    // Called at every dispatch: with no switch set it costs two tests.
+    if (!watch_address && pc_trace_mode == kTraceOff) return;
     long long frame = (long long)(cycles / kFrameCycles);
     if (watch_address) {
         uint8_t value = read_guest_byte(watch_address);
