@@ -30,7 +30,6 @@ namespace {
 const std::string kRomDir = HALVORN_DEMO_ROM_DIR;
 const std::string kBinary = HALVORN_DEMO_BINARY;
 const std::string kGoldenDir = HALVORN_SOURCE_DIR "/tests/demo/golden";
-const char kBanner[] = "[halvorn] demo: 0 recompiled entry points, interpreter only\n";
 
 // Work-RAM and backup-RAM cells of the demo (docs/demo-rom-set.md).
 constexpr uint32_t kSelftestByte = 0x100000;
@@ -202,11 +201,23 @@ TEST(DemoRoms, VRomHoldsTheSamplesInTheUnitsTheZ80Plays) {
     EXPECT_EQ(outside, 0u) << "units used outside the samples";
 }
 
+// halvorn-demo runs the routines generated from the set at build time: the
+// start-up line counts their entry points and the run is native.
 TEST(DemoRoms, LoadsAndPrintsTheBanner) {
     ProcessResult r = run_demo({"--frames", "2"});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.err.find(kBanner), std::string::npos) << r.err;
+    unsigned long entries = 0;
+    size_t at = r.err.find("[halvorn] demo: ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    ASSERT_EQ(sscanf(r.err.c_str() + at, "[halvorn] demo: %lu recompiled entry points\n", &entries), 1) << r.err;
+    EXPECT_GT(entries, 100u);
+    EXPECT_EQ(r.err.find("interpreter only"), std::string::npos) << r.err;
+    unsigned long long blocks = 0, native = 0;
+    at = r.err.find("[exec] native blocks ");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    ASSERT_EQ(sscanf(r.err.c_str() + at, "[exec] native blocks %llu, native instructions %llu", &blocks, &native), 2);
+    EXPECT_GT(native, 10000u) << r.err;
 }
 
 // ---- runs that need the interpreter ----------------------------------------

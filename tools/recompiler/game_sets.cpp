@@ -1,0 +1,91 @@
+// The game-set descriptions: the fenrik set and halvorn's own open demo
+// set (built by demo/, docs/demo-rom-set.md). Each program gets its record
+// as source in the generated main unit, so the record is written here once.
+#include "game_sets.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const GameSet kGameSets[] = {
+    {
+        "fenrik",
+        "Fenrik Rally",
+        0x500000,
+        {
+            {"917-p1.p1", 0, 0, 0x100000, 1},
+            {"917-p2.ep1", 0, 0x100000, 0x400000, 1},
+        },
+        0x3000000,
+        {
+            {"917-c1.c1", "917-c2.c2"},
+            {"917-c3.c3", "917-c4.c4"},
+            {"917-c5.c5", "917-c6.c6"},
+        },
+        "917-s1.s1",
+        "917-m1.m1",
+        {"917-v1.v1", "917-v2.v2", "917-v3.v3"},
+        0,
+        nullptr,
+        0,
+    },
+    {
+        "demo",
+        "Halvorn Demo",
+        0x500000,
+        {
+            {"hd-p1.p1", 0, 0, 0x100000, 1},
+            {"hd-p2.p2", 0, 0x100000, 0x400000, 1},
+        },
+        0x20000,
+        {
+            {"hd-c1.c1", "hd-c2.c2"},
+        },
+        "hd-s1.s1",
+        "hd-m1.m1",
+        {"hd-v1.v1"},
+        0,
+        nullptr,
+        0,
+    },
+};
+
+std::string quoted(const char* s) { return s ? "\"" + std::string(s) + "\"" : "nullptr"; }
+
+std::string hex(uint32_t v) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "0x%X", v);
+    return buf;
+}
+
+}  // namespace
+
+const GameSet* find_game_set(const char* short_name) {
+    for (const GameSet& set : kGameSets)
+        if (strcmp(set.short_name, short_name) == 0) return &set;
+    return nullptr;
+}
+
+std::string game_set_source(const GameSet& set, const char* name) {
+    // Bank-switch tables are not written out: no known set has one.
+    std::string s = "static const GameSet " + std::string(name) + " = {\n";
+    s += "    " + quoted(set.short_name) + ",\n";
+    s += "    " + quoted(set.title) + ",\n";
+    s += "    " + hex(set.p_image_size) + ",\n    {\n";
+    for (const RomLayoutEntry& row : set.p_layout) {
+        if (!row.file) break;
+        s += "        {" + quoted(row.file) + ", " + hex(row.source_offset) + ", " + hex(row.dest_offset) + ", " +
+             hex(row.length) + ", " + std::to_string(row.byte_swap) + "},\n";
+    }
+    s += "    },\n    " + hex(set.c_image_size) + ",\n    {\n";
+    for (const RomPair& pair : set.c_pairs) {
+        if (!pair.first) break;
+        s += "        {" + quoted(pair.first) + ", " + quoted(pair.second) + "},\n";
+    }
+    s += "    },\n    " + quoted(set.s_rom) + ",\n    " + quoted(set.m1_rom) + ",\n    {";
+    for (int i = 0; i < 8 && set.v_roms[i]; i++) s += (i ? ", " : "") + quoted(set.v_roms[i]);
+    s += "},\n    " + std::to_string(set.fix_bank_type) + ",\n    nullptr,\n    " + hex(set.bank_register_address) +
+         ",\n};\n";
+    return s;
+}
