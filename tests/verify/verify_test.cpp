@@ -10,9 +10,11 @@
 
 #include "chip_fakes.h"
 #include "core/cpu_state.h"
+#include "core/dispatcher.h"
 #include "core/exec_stats.h"
 #include "core/memory_map.h"
 #include "core/verify.h"
+#include "generated/entry_table.h"
 #include "m68k/interp.h"
 
 namespace {
@@ -204,6 +206,15 @@ struct VerifyFixture : ::testing::Test {
     }
 };
 
+// Every field of two register records, bytes of padding aside.
+bool same_state(const CpuState& a, const CpuState& b) {
+    return !memcmp(a.data_regs, b.data_regs, sizeof a.data_regs) &&
+           !memcmp(a.addr_regs, b.addr_regs, sizeof a.addr_regs) && a.other_sp == b.other_sp && a.pc == b.pc &&
+           a.flag_x == b.flag_x && a.flag_n == b.flag_n && a.flag_z == b.flag_z && a.flag_v == b.flag_v &&
+           a.flag_c == b.flag_c && a.flag_s == b.flag_s && a.flag_t == b.flag_t && a.int_mask == b.int_mask &&
+           a.stopped == b.stopped;
+}
+
 const char kHeader1[] = "[verify] MISMATCH in block entered at $001000 (1 instructions)\n";
 
 TEST_F(VerifyFixture, MatchingBlocksReportNothing) {
@@ -287,7 +298,7 @@ TEST_F(VerifyFixture, NativeResultStandsOverAMismatch) {
     EXPECT_NE(std::string::npos, report.find("  D1 native 00000007 interp 00000000\n")) << report;
     EXPECT_EQ(1u, mismatch_count);
     EXPECT_EQ(1u, verify_blocks);
-    EXPECT_EQ(0, memcmp(&native, &cpu, sizeof cpu));
+    EXPECT_TRUE(same_state(native, cpu));
     EXPECT_EQ(1008, cycles);  // the native cost, whatever the replay charged
     EXPECT_EQ(1, instructions);
     // Memory holds the native write; the interpreter's write was only compared.
@@ -542,6 +553,49 @@ TEST_F(VerifyFixture, ReportListsAtMostTheLast48Instructions) {
         expected += line;
     }
     EXPECT_EQ(expected, report);
+}
+
+// The dispatcher under --verify: a routine and interpreted code around it
+// run to the same machine state as without it.
+TEST_F(VerifyFixture, DispatchedRunIsTheSameWithAndWithoutVerify) {
+    // The routine's three instructions, then bra.s back to them, interpreted.
+    code({0x3080, 0x5240, 0x3210, 0x60F8});
+    const EntryPoint entries[] = {{kCodePc, move_add_routine}};
+    struct Run {
+        CpuState cpu;
+        int64_t cycles;
+        uint8_t ram[4];
+        uint64_t blocks, natives, interpreted;  // the dispatcher's counts during the run
+    } runs[2];
+    for (int verify = 0; verify < 2; verify++) {
+        SetUp();
+        exec_init(entries, 1, false);
+        cpu.data_regs[0] = 0x7FFE;  // the add overflows on the second turn
+        cpu.addr_regs[0] = kData;
+        uint64_t blocks = native_blocks, natives = native_instructions, interpreted = interpreted_instructions;
+        set_verify_mode(verify);
+        testing::internal::CaptureStderr();
+        run_cpu(cycles + 500);
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << verify;
+        set_verify_mode(0);
+        runs[verify] = {cpu,
+                        cycles,
+                        {work_ram[0x100], work_ram[0x101], work_ram[0x102], work_ram[0x103]},
+                        native_blocks - blocks,
+                        native_instructions - natives,
+                        interpreted_instructions - interpreted};
+        exec_shutdown();
+    }
+    EXPECT_TRUE(same_state(runs[0].cpu, runs[1].cpu));
+    EXPECT_EQ(runs[0].cycles, runs[1].cycles);
+    EXPECT_EQ(0, memcmp(runs[0].ram, runs[1].ram, 4));
+    EXPECT_EQ(runs[0].blocks, runs[1].blocks);
+    EXPECT_EQ(runs[0].natives, runs[1].natives);
+    EXPECT_EQ(runs[0].interpreted, runs[1].interpreted);
+    EXPECT_EQ(3 * runs[1].blocks, runs[1].natives);
+    EXPECT_EQ(runs[1].blocks, verify_blocks);  // every routine call of the verified run
+    EXPECT_GT(verify_blocks, 10u);
+    EXPECT_EQ(0u, mismatch_count);
 }
 
 }  // namespace
