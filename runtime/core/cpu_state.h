@@ -25,10 +25,11 @@ extern uint8_t pending_irq;     // bit 0 level 1 (VBlank), bit 1 level 2 (timer)
 extern uint64_t reset_count;    // cpu_reset calls (power-on and watchdog)
 
 // T<<15 | S<<13 | mask<<8 | X<<4 | N<<3 | Z<<2 | V<<1 | C
-inline uint16_t compose_sr() {
-    return (uint16_t)(cpu.flag_t << 15 | cpu.flag_s << 13 | (cpu.int_mask & 7) << 8 | cpu.flag_x << 4 |
-                      cpu.flag_n << 3 | cpu.flag_z << 2 | cpu.flag_v << 1 | cpu.flag_c);
+inline uint16_t compose_sr(const CpuState& s) {
+    return (uint16_t)(s.flag_t << 15 | s.flag_s << 13 | (s.int_mask & 7) << 8 | s.flag_x << 4 | s.flag_n << 3 |
+                      s.flag_z << 2 | s.flag_v << 1 | s.flag_c);
 }
+inline uint16_t compose_sr() { return compose_sr(cpu); }
 
 // Exception entry: supervisor state, trace off, a 6-byte frame (PC, SR) on the
 // supervisor stack, PC from the vector; costs a flat 34 cycles.
