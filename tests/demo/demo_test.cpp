@@ -353,6 +353,84 @@ TEST(DemoPictures, InterpModeGivesTheSamePictures) {
     unlink(interp.c_str());
 }
 
+// ---- native code over whole runs ---------------------------------------------
+
+// The counts of the "[verify]" and "[exec]" lines of a run.
+struct RunCounts {
+    unsigned long long verified = 0, mismatches = 0, native = 0, interpreted = 0, uncovered = 0;
+};
+
+RunCounts run_counts(const std::string& err) {
+    RunCounts c;
+    size_t at = err.find("[verify] ");
+    if (at != std::string::npos) sscanf(err.c_str() + at, "[verify] %llu blocks checked, %llu mismatches", &c.verified,
+                                        &c.mismatches);
+    at = err.find("[exec] native blocks ");
+    if (at != std::string::npos)
+        sscanf(err.c_str() + at,
+               "[exec] native blocks %*u, native instructions %llu, interpreted instructions %llu (%*f%% native), "
+               "%llu uncovered",
+               &c.native, &c.interpreted, &c.uncovered);
+    return c;
+}
+
+std::string every_control_script() { return std::string(HALVORN_SOURCE_DIR) + "/demo/scripts/every-control.txt"; }
+
+// 3,000 frames idle and 3,000 frames pressing every control (moves, all
+// buttons of both players, the watchdog stop and the reset it causes, the
+// palette bank): every native block agrees with the interpreter, and the
+// native, verified and interpreted runs end on the same picture.
+TEST(DemoNative, VerifiedRunsMatchTheInterpreterAndGiveTheSamePictures) {
+    for (bool scripted : {false, true}) {
+        SCOPED_TRACE(scripted ? "scripted" : "idle");
+        std::vector<std::string> base = {"--frames", "3000"};
+        if (scripted) base.insert(base.end(), {"--input", every_control_script()});
+        std::string shots[3] = {temp_path("native.png"), temp_path("verify.png"), temp_path("interp.png")};
+        const char* modes[3] = {nullptr, "--verify", "--interp"};
+        ProcessResult runs[3];
+        for (int m = 0; m < 3; m++) {
+            std::vector<std::string> args = base;
+            args.insert(args.end(), {"--screenshot", "2999:" + shots[m]});
+            if (modes[m]) args.push_back(modes[m]);
+            runs[m] = run_demo(args, {}, 900);
+            ASSERT_FALSE(runs[m].timed_out);
+            ASSERT_EQ(runs[m].exit_code, 0) << runs[m].err;
+        }
+        RunCounts v = run_counts(runs[1].err);
+        EXPECT_EQ(v.mismatches, 0u) << runs[1].err;
+        EXPECT_GT(v.verified, 100000u) << runs[1].err;
+        EXPECT_NE(runs[1].err.find("[verify] " + std::to_string(v.verified) + " blocks checked, 0 mismatches\n"),
+                  std::string::npos)
+            << runs[1].err;
+        EXPECT_TRUE(same_pictures(shots[0], shots[1]));
+        EXPECT_TRUE(same_pictures(shots[0], shots[2]));
+        for (const std::string& s : shots) unlink(s.c_str());
+    }
+}
+
+// The build's round trip through the miss list leaves the scripted run at
+// least 99% native, and the entry points it still interprets are the banked
+// window's while another bank is selected, which only the interpreter runs.
+TEST(DemoNative, ScriptedRunIsNativeAfterTheMissListRound) {
+    std::string misses = temp_path("misses.txt");
+    unlink(misses.c_str());
+    ProcessResult r = run_demo({"--frames", "3000", "--input", every_control_script(), "--dump-misses", misses}, {}, 900);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    RunCounts c = run_counts(r.err);
+    ASSERT_GT(c.native, 0u) << r.err;
+    EXPECT_GE((double)c.native / (double)(c.native + c.interpreted), 0.99) << r.err;
+    std::ifstream in(misses);
+    std::string line;
+    int count = 0;
+    while (std::getline(in, line)) {
+        unsigned long pc = strtoul(line.c_str(), nullptr, 16);
+        count++;
+        EXPECT_TRUE(pc >= 0x200000 && pc < 0x300000) << line;
+    }
+    EXPECT_EQ((unsigned long long)count, c.uncovered);
+    unlink(misses.c_str());
+}
+
 // ---- in-process runs ---------------------------------------------------------
 
 bool fixed_local_time(struct tm* out) {
