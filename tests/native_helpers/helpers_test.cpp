@@ -175,7 +175,7 @@ const DivideCase kDivideCases[] = {
     {"-7 by 2", 2, 0xFFFFFFF9, Z, true, 0xFFFFFFFD, N},
     {"7 by -2", 0xFFFE, 7, 0, true, 0x0001FFFD, N},
     {"0 by 5", 5, 0, N | V | C, true, 0, Z},
-    {"-32768 fits", 0xFFFF, 0x8000, 0, true, 0x00008000, N},
+    {"32768 by -1 fits as -32768", 0xFFFF, 0x8000, 0, true, 0x00008000, N},
     {"32768 by 1 overflows", 1, 0x8000, 0, true, 0x8000, V},
 };
 
@@ -265,7 +265,7 @@ TEST(NativeHelpers, EqualTheInterpreter) {
     for (const InterpRow& row : kInterpRows) {
         write_test_word(0x1000, row.opcode);
         int failures = 0;
-        for (int i = 0; i < 4000 && failures < 5; i++) {
+        for (int i = 0; i < 10000 && failures < 5; i++) {
             uint32_t d0 = random_operand(rng), d1 = random_operand(rng), ccr = rng() & 0x1F;
             interp_set_irq(0);
             interp_clear_stopped();
