@@ -21,18 +21,6 @@ int region_of(uint32_t address) {
     return 0;
 }
 
-bool is_stub(const Insn& in) { return in.kind == kStopHere || in.kind == kUnknown; }
-
-bool ends_flow(Kind k) {
-    switch (k) {
-    case kJmp: case kJsr: case kBsr: case kRts: case kRtr: case kRte: case kTrap:
-    case kMoveToSr: case kLogicSr: case kIllegal: case kLineA: case kLineF:
-    case kStopHere: case kUnknown: case kBra:
-        return true;
-    default: return false;
-    }
-}
-
 // The code after the instruction is a place the dispatcher returns to.
 bool makes_resume_point(Kind k) {
     switch (k) {
@@ -83,7 +71,7 @@ struct Walk {
             b.in = decode_instruction(at, input.read_word);
             count++;
             const Insn& in = b.in;
-            if (is_stub(in)) continue;
+            if (is_stub(in.kind)) continue;
             auto visit = [&](uint32_t a) {
                 if ((a & 1) == 0 && region_of(a) == region) todo.push_back(a);
             };
@@ -93,7 +81,7 @@ struct Walk {
         // Edges into code left untranslated become exits to roots.
         for (auto& [at, b] : plan.body) {
             const Insn& in = b.in;
-            if (is_stub(in)) continue;
+            if (is_stub(in.kind)) continue;
             uint32_t next = in.next();
             if (!ends_flow(in.kind)) {
                 b.falls_through = plan.body.count(next) != 0;
@@ -101,7 +89,7 @@ struct Walk {
             }
             if (makes_resume_point(in.kind)) {
                 auto it = plan.body.find(next);
-                if (it != plan.body.end() && !is_stub(it->second.in))
+                if (it != plan.body.end() && !is_stub(it->second.in.kind))
                     plan.resume_points.push_back(next);
                 else
                     add_root(next);
@@ -109,7 +97,7 @@ struct Walk {
             if (is_branch(in.kind) && !(in.kind == kBra && in.target == in.pc)) {
                 b.follows_target = plan.body.count(in.target) != 0;
                 if (!b.follows_target) add_root(in.target);
-                if (b.follows_target && in.target <= in.pc && !is_stub(plan.body[in.target].in))
+                if (b.follows_target && in.target <= in.pc && !is_stub(plan.body[in.target].in.kind))
                     plan.resume_points.push_back(in.target);
             }
             uint32_t call;
@@ -216,7 +204,7 @@ std::vector<RoutinePlan> plan_coverage(const CoverageInput& input) {
         uint32_t root = walk.pending.front();
         walk.pending.pop_front();
         RoutinePlan plan = walk.translate(root);
-        if (is_stub(plan.body[root].in)) continue;  // STOP, RESET or a word left to the interpreter
+        if (is_stub(plan.body[root].in.kind)) continue;  // STOP, RESET or a word left to the interpreter
         plans.emplace(root, std::move(plan));
     }
     // Entry points: every root belongs to its own routine; every other resume

@@ -400,6 +400,16 @@ void decode_shift(Insn& in, Cursor& cur) {
 
 }  // namespace
 
+bool ends_flow(Kind k) {
+    switch (k) {
+    case kJmp: case kJsr: case kBsr: case kRts: case kRtr: case kRte: case kTrap:
+    case kMoveToSr: case kLogicSr: case kIllegal: case kLineA: case kLineF:
+    case kStopHere: case kUnknown: case kBra:
+        return true;
+    default: return false;
+    }
+}
+
 Insn decode_instruction(uint32_t pc, WordReader read_word) {
     Insn in;
     in.pc = pc;

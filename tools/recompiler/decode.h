@@ -64,5 +64,13 @@ struct Insn {
 // is mapped).
 typedef uint16_t (*WordReader)(uint32_t address);
 
+// The instruction never continues at the next address (jumps, calls,
+// returns, SR writes, exceptions, words left to the interpreter); a call's
+// or an SR write's next address is a place the dispatcher comes back to.
+bool ends_flow(Kind kind);
+// STOP, RESET, 0xF620-0xF627 and words without a rendering: a routine that
+// reaches one ends before it.
+inline bool is_stub(Kind kind) { return kind == kStopHere || kind == kUnknown; }
+
 // Decodes the instruction at pc.
 Insn decode_instruction(uint32_t pc, WordReader read_word);

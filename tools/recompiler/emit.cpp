@@ -41,16 +41,6 @@ bool reaches_runtime(const Insn& in) {
     }
 }
 
-bool ends_flow(Kind k) {
-    switch (k) {
-    case kJmp: case kJsr: case kBsr: case kRts: case kRtr: case kRte: case kTrap:
-    case kMoveToSr: case kLogicSr: case kIllegal: case kLineA: case kLineF:
-    case kStopHere: case kUnknown: case kBra:
-        return true;
-    default: return false;
-    }
-}
-
 void emit_pending_text() {
     if (pending_cycles > 0) out("cycles += %d;", pending_cycles);
     if (pending_cycles < 0) out("cycles -= %d;", -pending_cycles);

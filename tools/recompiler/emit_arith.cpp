@@ -122,7 +122,20 @@ void emit_neg(const Insn& in) {
     write_location(loc, "r");
 }
 
-// ABCD and SBCD; N and V by the fixed rule, Z kept when the result is 0.
+// The decimal result from its carry test and its two values, and the
+// flags: N and V by the fixed rule, Z kept when the result is 0.
+void bcd_result(const char* carry, const char* choice) {
+    out("uint8_t carry = %s;", carry);
+    if (!(live_flags() & (kFlagX | kFlagC))) out("(void)carry;");
+    out("uint32_t r = (carry ? %s) & 0xFFu;", choice);
+    set_flag(kFlagX, "carry");
+    set_flag(kFlagC, "carry");
+    set_flag(kFlagN, "(r >> 7) & 1");
+    set_flag(kFlagV, "((r & ~lo) >> 7) & 1");
+    if (live_flags() & kFlagZ) out("if (r) cpu.flag_z = 0;");
+}
+
+// ABCD and SBCD.
 void emit_bcd(const Insn& in) {
     const bool sub = in.kind == kSbcd;
     std::string s = take(in.src, 1);
@@ -134,25 +147,11 @@ void emit_bcd(const Insn& in) {
     } else if (!sub) {
         out("uint32_t lo = (%s & 0xFu) + (%s & 0xFu) + cpu.flag_x;", s.c_str(), d.c_str());
         out("uint32_t sum = %s + %s + cpu.flag_x + (lo > 9 ? 6u : 0u);", s.c_str(), d.c_str());
-        out("uint8_t carry = sum > 0x99u;");
-        if (!(live_flags() & (kFlagX | kFlagC))) out("(void)carry;");
-        out("uint32_t r = (carry ? sum - 0xA0u : sum) & 0xFFu;");
-        set_flag(kFlagX, "carry");
-        set_flag(kFlagC, "carry");
-        set_flag(kFlagN, "(r >> 7) & 1");
-        set_flag(kFlagV, "((r & ~lo) >> 7) & 1");
-        if (live_flags() & kFlagZ) out("if (r) cpu.flag_z = 0;");
+        bcd_result("sum > 0x99u", "sum - 0xA0u : sum");
     } else {
         out("uint32_t lo = (%s & 0xFu) - (%s & 0xFu) - cpu.flag_x;", d.c_str(), s.c_str());
         out("uint32_t t = (%s & 0xF0u) - (%s & 0xF0u) + (lo > 9 ? lo - 6u : lo);", d.c_str(), s.c_str());
-        out("uint8_t carry = t > 0x99u;");
-        if (!(live_flags() & (kFlagX | kFlagC))) out("(void)carry;");
-        out("uint32_t r = (carry ? t + 0xA0u : t) & 0xFFu;");
-        set_flag(kFlagX, "carry");
-        set_flag(kFlagC, "carry");
-        set_flag(kFlagN, "(r >> 7) & 1");
-        set_flag(kFlagV, "((r & ~lo) >> 7) & 1");
-        if (live_flags() & kFlagZ) out("if (r) cpu.flag_z = 0;");
+        bcd_result("t > 0x99u", "t + 0xA0u : t");
     }
     write_location(loc, "r");
 }
