@@ -35,6 +35,9 @@ inline uint16_t compose_sr() {
 void take_exception(int vector, uint32_t return_pc);
 // Whole-SR write; swaps A7 and other_sp when S changes. Takes no interrupt.
 void set_sr(uint16_t value);
+// The SR's fields into the flag bytes, S and the mask, without the stack
+// swap: for a caller that sets both stack pointers itself.
+void set_sr_fields(uint16_t value);
 // A routine was entered at a PC it does not contain: message and abort.
 [[noreturn]] void fatal_bad_entry(uint32_t pc);
 // 68000 reset: registers cleared, supervisor state, mask 7, SSP and PC from
