@@ -24,6 +24,11 @@ extern int64_t timeslice_end;   // cycle at which native code returns to the dis
 extern uint8_t pending_irq;     // bit 0 level 1 (VBlank), bit 1 level 2 (timer), bit 2 level 3 (reset)
 extern uint64_t reset_count;    // cpu_reset calls (power-on and watchdog)
 
+// The machine's time base: a video line is 768 cycles, a frame 264 lines.
+constexpr int64_t kCyclesPerLine = 768;
+constexpr int kLinesPerFrame = 264;
+constexpr int64_t kCyclesPerFrame = kCyclesPerLine * kLinesPerFrame;  // 202,752
+
 // T<<15 | S<<13 | mask<<8 | X<<4 | N<<3 | Z<<2 | V<<1 | C
 inline uint16_t compose_sr() {
     return (uint16_t)(cpu.flag_t << 15 | cpu.flag_s << 13 | (cpu.int_mask & 7) << 8 | cpu.flag_x << 4 |

@@ -8,10 +8,13 @@
 
 struct BankSwitchTable;
 
+constexpr uint64_t kSystemRomSize = 0x20000;     // the system ROM's 128 KB, mirrored through 0xC00000-0xCFFFFF
+constexpr uint64_t kMinProgramImageSize = 0x10000;  // page 0, whose vectors the map copies
+
 struct MachineConfig {
     uint8_t* p_image;                     // program ROM image (first 1 MB fixed, the rest banked)
     uint64_t p_image_size;
-    uint8_t* system_rom;                  // 131,072 bytes in 68000 byte order
+    uint8_t* system_rom;                  // kSystemRomSize bytes in 68000 byte order
     int32_t backup_ram_present;
     const BankSwitchTable* bank_switch;   // null: the value's low three bits pick a 1 MB bank
     uint32_t bank_register_address;       // 0: any address in 0x2FFFF0-0x2FFFFF
