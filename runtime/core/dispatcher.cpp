@@ -38,9 +38,7 @@ static_assert(kSlotsA + kSlotsB + kSlotsC == kRoutineSlotCount, "slot arrays A, 
 static constexpr int32_t kInterpSlice = 100000;  // --interp runs in slices of at most this
 static constexpr int kInterruptCycles = 44;
 
-static Routine* slots_a;  // the allocation; B and C follow A
-static Routine* slots_b;
-static Routine* slots_c;
+static Routine* slots;  // A, B and C, indexed by slot number
 
 static int highest_pending_level() {
     if (pending_irq & 4) return 3;
@@ -50,17 +48,15 @@ static int highest_pending_level() {
 }
 
 void exec_shutdown() {
-    free(slots_a);
-    slots_a = slots_b = slots_c = nullptr;
+    free(slots);
+    slots = nullptr;
 }
 
 void exec_init(const EntryPoint* entry_points, uint64_t entry_point_count, bool interp_only_mode) {
     exec_stats_init();
     exec_shutdown();
-    slots_a = (Routine*)calloc(kRoutineSlotCount, sizeof(Routine));
-    if (!slots_a) abort();  // a few megabytes at start-up
-    slots_b = slots_a + kSlotsA;
-    slots_c = slots_b + kSlotsB;
+    slots = (Routine*)calloc(kRoutineSlotCount, sizeof(Routine));
+    if (!slots) abort();  // a few megabytes at start-up
     interp_only = interp_only_mode;
     for (uint64_t i = 0; i < entry_point_count; i++) {
         Routine* slot = find_routine_slot(entry_points[i].pc);
@@ -81,7 +77,7 @@ int32_t routine_slot_number(uint32_t pc) {
 
 Routine* find_routine_slot(uint32_t pc) {
     int32_t number = routine_slot_number(pc);
-    return number < 0 ? nullptr : &slots_a[number];
+    return number < 0 ? nullptr : &slots[number];
 }
 
 // An odd PC, one with bits 24-31 set, and the system-ROM mirrors have no
@@ -92,7 +88,7 @@ Routine usable_routine(uint32_t pc) {
     if (pc >= kSystemRomStart + kSystemRomSize) return nullptr;
     if (bank_offset && pc >= kBankedStart && pc < kBankedEnd) return nullptr;
     int32_t number = routine_slot_number(pc);
-    return number < 0 ? nullptr : slots_a[number];
+    return number < 0 ? nullptr : slots[number];
 }
 
 void store_to_interpreter() {
