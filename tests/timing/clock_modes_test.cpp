@@ -3,8 +3,9 @@
 // code: --interp slices, single interpreter steps, and a hand-written
 // native routine that adds each instruction's cost before its access as
 // generated code does. The sequence arms the video chip's timer, reads the
-// line counter, polls the Z80's reply within one slice and kicks the
-// watchdog; every mode must arm the same deadlines and read the same values.
+// line counter, polls the Z80's reply within one slice (which the timer's
+// expiry splits) and kicks the watchdog; every mode must arm the same
+// deadlines and read the same values.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,9 +24,10 @@
 
 namespace {
 
-// 000400  move.w  #$0020,$3c0006.l    timer: arm when the reload's low half is written
+// 000400  move.w  #$0030,$3c0006.l    timer: arm on a reload write, level 2 on expiry
 // 000408  move.w  #$0000,$3c0008.l
-// 000410  move.w  #$7fff,$3c000a.l    arms the timer: 65,536 cycles from now
+// 000410  move.w  #$01ff,$3c000a.l    arms the timer 1,024 cycles ahead: it ends the
+//                                     slice during the poll and raises level 2 (masked)
 // 000418  move.w  $3c0006.l,d0        line counter
 // 00041E  moveq   #0,d3
 // 000420  addq.w  #1,d3               poll: d3 counts the reads
@@ -34,11 +36,12 @@ namespace {
 // 00042C  bne.s   $000420
 // 00042E  move.w  $3c0006.l,d2        line counter
 // 000434  move.b  #$00,$300001.l      watchdog kick
-// 00043C  jmp     $100000.l           work RAM: stop #$2700
-const uint16_t kProgram[] = {0x33FC, 0x0020, 0x003C, 0x0006, 0x33FC, 0x0000, 0x003C, 0x0008, 0x33FC, 0x7FFF,
+// 00043C  move.w  #$7fff,$3c000a.l    arms the timer again: 65,536 cycles ahead
+// 000444  jmp     $100000.l           work RAM: stop #$2700
+const uint16_t kProgram[] = {0x33FC, 0x0030, 0x003C, 0x0006, 0x33FC, 0x0000, 0x003C, 0x0008, 0x33FC, 0x01FF,
                              0x003C, 0x000A, 0x3039, 0x003C, 0x0006, 0x7600, 0x5243, 0x1239, 0x0032, 0x0000,
                              0x0C01, 0x0042, 0x66F2, 0x3439, 0x003C, 0x0006, 0x13FC, 0x0000, 0x0030, 0x0001,
-                             0x4EF9, 0x0010, 0x0000};
+                             0x33FC, 0x7FFF, 0x003C, 0x000A, 0x4EF9, 0x0010, 0x0000};
 constexpr uint32_t kStart = 0x000400;
 constexpr uint32_t kPoll = 0x000420;
 constexpr uint32_t kStop = 0x100000;
@@ -74,11 +77,11 @@ void routine_000400() {
     }
 L_000400:
     charge(0x33FC);
-    bus_write16(0x3C0006, 0x0020);
+    bus_write16(0x3C0006, 0x0030);
     charge(0x33FC);
     bus_write16(0x3C0008, 0x0000);
     charge(0x33FC);
-    bus_write16(0x3C000A, 0x7FFF);
+    bus_write16(0x3C000A, 0x01FF);
     charge(0x3039);
     set_low_word(d[0], bus_read16(0x3C0006));
     charge(0x7600);
@@ -102,6 +105,8 @@ L_000420:
     set_low_word(d[2], bus_read16(0x3C0006));
     charge(0x13FC);
     bus_write8(0x300001, 0x00);
+    charge(0x33FC);
+    bus_write16(0x3C000A, 0x7FFF);
     charge(0x4EF9);
     cpu.pc = kStop;
 }
@@ -114,15 +119,17 @@ const EntryPoint kElsewhere[] = {{0x000800, never_called}};  // routines exist, 
 struct Outcome {
     uint32_t d0, d1, d2, d3;
     int64_t timer_deadline, watchdog_deadline, end_cycle;
+    uint8_t pending;
     bool operator==(const Outcome& o) const {
         return d0 == o.d0 && d1 == o.d1 && d2 == o.d2 && d3 == o.d3 && timer_deadline == o.timer_deadline &&
-               watchdog_deadline == o.watchdog_deadline && end_cycle == o.end_cycle;
+               watchdog_deadline == o.watchdog_deadline && end_cycle == o.end_cycle && pending == o.pending;
     }
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
     return out << "d0=" << std::hex << o.d0 << " d1=" << o.d1 << " d2=" << o.d2 << std::dec << " d3=" << o.d3
-               << " timer=" << o.timer_deadline << " watchdog=" << o.watchdog_deadline << " end=" << o.end_cycle;
+               << " timer=" << o.timer_deadline << " watchdog=" << o.watchdog_deadline << " end=" << o.end_cycle
+               << " pending=" << (int)o.pending;
 }
 
 // The ROMs live for the whole test program: the memory map and the sound
@@ -172,7 +179,7 @@ Outcome run_sequence(const EntryPoint* entries, uint64_t count, bool interp_only
     EXPECT_EQ(kStop + 4, cpu.pc);
     EXPECT_TRUE(cpu.stopped);
     Outcome o = {cpu.data_regs[0], cpu.data_regs[1], cpu.data_regs[2], cpu.data_regs[3],
-                 lspc_next_timer_event(), watchdog_deadline, cycles};
+                 lspc_next_timer_event(), watchdog_deadline, cycles, pending_irq};
     exec_shutdown();
     return o;
 }
@@ -203,15 +210,23 @@ TEST(ClockModes, InterpSlicesSingleStepsAndNativeCodeArmAndReadTheSame) {
     const int64_t last_poll_at = first_read_at + 4 + 20 + 38 * (int64_t)(polls - 1);
     const int64_t second_read_at = last_poll_at + 8 + 8 + 16;  // cmpi, bne.s not taken, move.w
     const int64_t kick_at = second_read_at + 20;
+    const int64_t rearm_at = kick_at + 20;
     auto counter = [](int64_t at) { return (uint32_t)(((at - kFrameStart) / 768 + 256) << 7); };
     const Outcome expected = {counter(first_read_at), 0x42, counter(second_read_at), polls,
-                              reload_at + 2 * 0x7FFF + 2, kick_at + 1622015, kRunTo};
+                              rearm_at + 2 * 0x7FFF + 2, kick_at + 1622015, kRunTo, 2};
     ASSERT_GT(polls, 10u) << "the reply must come within the slice, not at its first poll";
+    ASSERT_LT(reload_at + 2 * 0x01FF + 2, last_poll_at) << "the first timer must expire during the poll";
     ASSERT_NE(expected.d0, expected.d2) << "the poll must cross a line";
 
     for (const Mode& m : modes) {
+        uint64_t blocks = native_blocks;
         Outcome got = run_sequence(m.entries, m.count, m.interp_only);
         EXPECT_EQ(expected, got) << m.name;
+        // The routine returns at the poll's slice check once the timer is due
+        // and is entered again at the poll.
+        if (m.entries == kNative) {
+            EXPECT_EQ(2u, native_blocks - blocks);
+        }
     }
 }
 
