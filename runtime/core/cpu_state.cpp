@@ -47,9 +47,13 @@ void set_sr(uint16_t value) {
         uint32_t sp = cpu.addr_regs[7];
         cpu.addr_regs[7] = cpu.other_sp;
         cpu.other_sp = sp;
-        cpu.flag_s = s;
     }
+    set_sr_fields(value);
+}
+
+void set_sr_fields(uint16_t value) {
     cpu.flag_t = value >> 15 & 1;
+    cpu.flag_s = value >> 13 & 1;
     cpu.int_mask = value >> 8 & 7;
     cpu.flag_x = value >> 4 & 1;
     cpu.flag_n = value >> 3 & 1;

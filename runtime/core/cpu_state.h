@@ -24,6 +24,11 @@ extern int64_t timeslice_end;   // cycle at which native code returns to the dis
 extern uint8_t pending_irq;     // bit 0 level 1 (VBlank), bit 1 level 2 (timer), bit 2 level 3 (reset)
 extern uint64_t reset_count;    // cpu_reset calls (power-on and watchdog)
 
+// The machine's time base: a video line is 768 cycles, a frame 264 lines.
+constexpr int64_t kCyclesPerLine = 768;
+constexpr int kLinesPerFrame = 264;
+constexpr int64_t kCyclesPerFrame = kCyclesPerLine * kLinesPerFrame;  // 202,752
+
 // T<<15 | S<<13 | mask<<8 | X<<4 | N<<3 | Z<<2 | V<<1 | C
 inline uint16_t compose_sr(const CpuState& s) {
     return (uint16_t)(s.flag_t << 15 | s.flag_s << 13 | (s.int_mask & 7) << 8 | s.flag_x << 4 | s.flag_n << 3 |
@@ -36,6 +41,9 @@ inline uint16_t compose_sr() { return compose_sr(cpu); }
 void take_exception(int vector, uint32_t return_pc);
 // Whole-SR write; swaps A7 and other_sp when S changes. Takes no interrupt.
 void set_sr(uint16_t value);
+// The SR's fields into the flag bytes, S and the mask, without the stack
+// swap: for a caller that sets both stack pointers itself.
+void set_sr_fields(uint16_t value);
 // A routine was entered at a PC it does not contain: message and abort.
 [[noreturn]] void fatal_bad_entry(uint32_t pc);
 // 68000 reset: registers cleared, supervisor state, mask 7, SSP and PC from

@@ -21,17 +21,24 @@ uint64_t native_blocks;
 uint64_t native_instructions;
 uint64_t interpreted_instructions;
 
-// The three slot arrays stand one after the other in one allocation, so a
-// slot's number is its place in that numbering.
-static constexpr uint32_t kSlotsA = 0x80000;
-static constexpr uint32_t kSlotsB = 0x80000;
-static_assert(kSlotsA + kSlotsB + 0x10000 == kRoutineSlotCount, "slot arrays A, B and C");
+// The regions with routine slots. The three slot arrays stand one after the
+// other in one allocation, so a slot's number is its place in that
+// numbering: A the program ROM, B the banked window at bank offset 0, C the
+// system ROM, whose 128 KB repeat through its megabyte; every mirror shares
+// the first copy's slots, but only the first copy runs routines.
+static constexpr uint32_t kProgramRomEnd = 0x100000;
+static constexpr uint32_t kBankedStart = 0x200000;
+static constexpr uint32_t kBankedEnd = 0x300000;
+static constexpr uint32_t kSystemRomStart = 0xC00000;
+static constexpr uint32_t kSystemRomEnd = 0xD00000;  // kSystemRomSize repeated
+static constexpr uint32_t kSlotsA = kProgramRomEnd / 2;
+static constexpr uint32_t kSlotsB = (kBankedEnd - kBankedStart) / 2;
+static constexpr uint32_t kSlotsC = kSystemRomSize / 2;
+static_assert(kSlotsA + kSlotsB + kSlotsC == kRoutineSlotCount, "slot arrays A, B and C");
 static constexpr int32_t kInterpSlice = 100000;  // --interp runs in slices of at most this
 static constexpr int kInterruptCycles = 44;
 
-static Routine* slots_a;  // the allocation; B and C follow A
-static Routine* slots_b;
-static Routine* slots_c;
+static Routine* slots;  // A, B and C, indexed by slot number
 
 static int highest_pending_level() {
     if (pending_irq & 4) return 3;
@@ -41,17 +48,15 @@ static int highest_pending_level() {
 }
 
 void exec_shutdown() {
-    free(slots_a);
-    slots_a = slots_b = slots_c = nullptr;
+    free(slots);
+    slots = nullptr;
 }
 
 void exec_init(const EntryPoint* entry_points, uint64_t entry_point_count, bool interp_only_mode) {
     exec_stats_init();
     exec_shutdown();
-    slots_a = (Routine*)calloc(kRoutineSlotCount, sizeof(Routine));
-    if (!slots_a) abort();  // a few megabytes at start-up
-    slots_b = slots_a + kSlotsA;
-    slots_c = slots_b + kSlotsB;
+    slots = (Routine*)calloc(kRoutineSlotCount, sizeof(Routine));
+    if (!slots) abort();  // a few megabytes at start-up
     interp_only = interp_only_mode;
     for (uint64_t i = 0; i < entry_point_count; i++) {
         Routine* slot = find_routine_slot(entry_points[i].pc);
@@ -63,27 +68,27 @@ void exec_init(const EntryPoint* entry_points, uint64_t entry_point_count, bool 
 
 int32_t routine_slot_number(uint32_t pc) {
     uint32_t b = pc & 0xFFFFFE;
-    if ((pc & 0xF00000) == 0) return (int32_t)(b >> 1);
-    if ((pc & 0xE00000) != 0 && b < 0x300000) return (int32_t)(kSlotsA + ((b - 0x200000) >> 1));
-    if (b >= 0xC00000 && b <= 0xCFFFFE) return (int32_t)(kSlotsA + kSlotsB + ((b >> 1) & 0xFFFF));
+    if (b < kProgramRomEnd) return (int32_t)(b >> 1);
+    if (b >= kBankedStart && b < kBankedEnd) return (int32_t)(kSlotsA + ((b - kBankedStart) >> 1));
+    if (b >= kSystemRomStart && b < kSystemRomEnd)
+        return (int32_t)(kSlotsA + kSlotsB + (((b - kSystemRomStart) % kSystemRomSize) >> 1));
     return -1;
 }
 
 Routine* find_routine_slot(uint32_t pc) {
     int32_t number = routine_slot_number(pc);
-    return number < 0 ? nullptr : &slots_a[number];
+    return number < 0 ? nullptr : &slots[number];
 }
 
-// An odd PC, one with bits 24-31 set, and the system-ROM mirrors above
-// 0xC1FFFF have no routine of their own: a slot there would be entered at a
-// PC its routine does not contain. Banked routines hold only while bank 0 is
-// selected.
+// An odd PC, one with bits 24-31 set, and the system-ROM mirrors have no
+// routine of their own: a slot there would be entered at a PC its routine
+// does not contain. Banked routines hold only while bank 0 is selected.
 Routine usable_routine(uint32_t pc) {
     if (pc & 0xFF000001) return nullptr;
-    if (pc < 0x100000) return slots_a[pc >> 1];
-    if (pc >= 0x200000 && pc < 0x300000) return bank_offset ? nullptr : slots_b[(pc - 0x200000) >> 1];
-    if (pc >= 0xC00000 && pc < 0xC20000) return slots_c[(pc >> 1) & 0xFFFF];
-    return nullptr;
+    if (pc >= kSystemRomStart + kSystemRomSize) return nullptr;
+    if (bank_offset && pc >= kBankedStart && pc < kBankedEnd) return nullptr;
+    int32_t number = routine_slot_number(pc);
+    return number < 0 ? nullptr : slots[number];
 }
 
 void store_to_interpreter() {
@@ -102,15 +107,7 @@ void store_to_interpreter() {
 
 void load_from_interpreter() {
     interp_active = 0;
-    uint32_t sr = interp_get_register(kInterpRegSr);
-    cpu.flag_t = sr >> 15 & 1;
-    cpu.flag_s = sr >> 13 & 1;
-    cpu.int_mask = sr >> 8 & 7;
-    cpu.flag_x = sr >> 4 & 1;
-    cpu.flag_n = sr >> 3 & 1;
-    cpu.flag_z = sr >> 2 & 1;
-    cpu.flag_v = sr >> 1 & 1;
-    cpu.flag_c = sr & 1;
+    set_sr_fields((uint16_t)interp_get_register(kInterpRegSr));  // no swap: the stack pointers come next
     for (int i = 0; i < 8; i++) cpu.data_regs[i] = interp_get_register(kInterpRegD0 + i);
     for (int i = 0; i < 8; i++) cpu.addr_regs[i] = interp_get_register(kInterpRegA0 + i);
     cpu.other_sp = interp_get_register(cpu.flag_s ? kInterpRegUsp : kInterpRegIsp);
@@ -139,7 +136,7 @@ static void take_interrupt(int level) {
 static void interpret_slices() {
     while (cycles < timeslice_end && !interp_is_stopped()) {
         int64_t left = timeslice_end - cycles;  // read afresh: shorten_timeslice may lower it
-        cycles += interp_execute(left < kInterpSlice ? (int32_t)left : kInterpSlice);
+        interp_execute(left < kInterpSlice ? (int32_t)left : kInterpSlice);  // advances cycles
     }
 }
 
@@ -150,7 +147,7 @@ static void interpret_until_routine() {
     uint64_t steps_before = interpreted_instructions;
     while (cycles < timeslice_end) {
         if (interp_is_stopped()) break;
-        cycles += interp_execute(1);
+        interp_execute(1);  // advances cycles
         interpreted_instructions += 1;
         uint32_t next = interp_get_register(kInterpRegPc);
         if (usable_routine(next)) break;

@@ -24,7 +24,6 @@ size_t uncovered_count;
 static constexpr uint32_t kBitmapBits = kRoutineSlotCount;  // one bit per routine slot
 static constexpr size_t kListCapacity = 65536;
 static constexpr uint32_t kProfileSlots = 4096;
-static constexpr int64_t kFrameCycles = 202752;
 static constexpr int kProfileLines = 20;
 static constexpr size_t kMissListSpare = 4096;   // room for the file's lines before the first growth
 
@@ -95,7 +94,7 @@ void profile_add(uint32_t start, uint64_t steps) {
 void trace_hook() {
     // Called at every dispatch: with no switch set it costs two tests.
     if (!watch_address && pc_trace_mode == kTraceOff) return;
-    long long frame = (long long)(cycles / kFrameCycles);
+    long long frame = (long long)(cycles / kCyclesPerFrame);
     if (watch_address) {
         uint8_t value = read_guest_byte(watch_address);
         if (value != watch_value) {

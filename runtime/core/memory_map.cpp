@@ -49,12 +49,14 @@ void setup_memory_map(const MachineConfig* config) {
     for (int page = 0x00; page <= 0x0F; page++)
         reads[page] = machine_config.p_image + ((uint64_t)page * 65536) % fixed_rom_span();
     for (int page = 0x10; page <= 0x1F; page++) reads[page] = writes[page] = work_ram;
+    static_assert(kSystemRomSize == 2 * 65536, "the system ROM fills two pages");
     for (int page = 0xC0; page <= 0xCF; page++) reads[page] = machine_config.system_rom + (page & 1) * 65536;
     if (machine_config.backup_ram_present)
         for (int page = 0xD0; page <= 0xDF; page++) reads[page] = backup_ram;
     // Vectors 0-31 (reset, exceptions, autovectors) come from the system ROM;
     // the rest of page 0 is the game's.
-    memcpy(vector_page, machine_config.p_image, 65536);
+    static_assert(sizeof vector_page == kMinProgramImageSize, "page 0 comes whole from the P image");
+    memcpy(vector_page, machine_config.p_image, sizeof vector_page);
     memcpy(vector_page, machine_config.system_rom, 128);
     reset_memory_map();
 }

@@ -8,10 +8,13 @@
 
 struct BankSwitchTable;
 
+constexpr uint64_t kSystemRomSize = 0x20000;     // the system ROM's 128 KB, mirrored through 0xC00000-0xCFFFFF
+constexpr uint64_t kMinProgramImageSize = 0x10000;  // page 0, whose vectors the map copies
+
 struct MachineConfig {
     uint8_t* p_image;                     // program ROM image (first 1 MB fixed, the rest banked)
     uint64_t p_image_size;
-    uint8_t* system_rom;                  // 131,072 bytes in 68000 byte order
+    uint8_t* system_rom;                  // kSystemRomSize bytes in 68000 byte order
     int32_t backup_ram_present;
     const BankSwitchTable* bank_switch;   // null: the value's low three bits pick a 1 MB bank
     uint32_t bank_register_address;       // 0: any address in 0x2FFFF0-0x2FFFFF
@@ -50,32 +53,38 @@ void write_bank_register(uint32_t address, uint32_t value);
 void map_banked_rom();
 
 // One guest access through the page tables, the bus entry point for a null
-// page. Word addresses lose bit 0, every address bits 24-31.
+// page. Word addresses lose bit 0, every address bits 24-31. The last
+// template argument replaces the bus entry point for a caller that must do
+// something first (the interpreter brings `cycles` up to date).
+template <uint8_t (*BusRead8)(uint32_t) = bus_read8>
 inline uint8_t read_guest_byte(uint32_t address) {
     uint32_t a = address & 0xFFFFFF;
     const uint8_t* page = read_pages[a >> 16];
-    return page ? page[a & 0xFFFF] : bus_read8(a);
+    return page ? page[a & 0xFFFF] : BusRead8(a);
 }
+template <uint16_t (*BusRead16)(uint32_t) = bus_read16>
 inline uint16_t read_guest_word(uint32_t address) {
     uint32_t a = address & 0xFFFFFE;
     const uint8_t* page = read_pages[a >> 16];
-    if (!page) return bus_read16(a);
+    if (!page) return BusRead16(a);
     const uint8_t* p = page + (a & 0xFFFF);
     return (uint16_t)(p[0] << 8 | p[1]);
 }
+template <void (*BusWrite8)(uint32_t, uint8_t) = bus_write8>
 inline void write_guest_byte(uint32_t address, uint8_t value) {
     uint32_t a = address & 0xFFFFFF;
     uint8_t* page = write_pages[a >> 16];
     if (page)
         page[a & 0xFFFF] = value;
     else
-        bus_write8(a, value);
+        BusWrite8(a, value);
 }
+template <void (*BusWrite16)(uint32_t, uint16_t) = bus_write16>
 inline void write_guest_word(uint32_t address, uint16_t value) {
     uint32_t a = address & 0xFFFFFE;
     uint8_t* page = write_pages[a >> 16];
     if (!page) {
-        bus_write16(a, value);
+        BusWrite16(a, value);
         return;
     }
     uint8_t* p = page + (a & 0xFFFF);

@@ -29,14 +29,8 @@
 #include "scheduler.h"
 #include "verify.h"
 
-static constexpr int64_t kCyclesPerLine = 768;
-static constexpr int kLinesPerFrame = 264;
-static constexpr int64_t kCyclesPerFrame = kCyclesPerLine * kLinesPerFrame;
 static constexpr int kFirstVisibleLine = 16;
 static constexpr int kLastVisibleLine = 239;
-static constexpr int kVblankLine = 240;
-static constexpr int64_t kVblankDelay = 574;  // cycles into line 240
-static constexpr uint64_t kSystemRomSize = 131072;
 static constexpr uint64_t kMaxAudioFrames = 4096;
 
 static const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
@@ -112,12 +106,13 @@ int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoin
         fprintf(stderr, "error: %s is not a 128 KB system ROM\n", options.bios_file);
         return 1;
     }
-    bool sizes_ok = long_enough(sfix, 131072);
-    sizes_ok &= long_enough(sm1, 131072);
-    sizes_ok &= long_enough(lo, 65536);
+    bool sizes_ok = long_enough(sfix, kSystemFixSize);
+    sizes_ok &= long_enough(sm1, kSystemSoundRomSize);
+    sizes_ok &= long_enough(lo, kShrinkTableSize);
     sizes_ok &= long_enough(m1, 1);
-    if (p_size < 65536) {
-        fprintf(stderr, "error: the program ROM image of %s is shorter than 65536 bytes\n", game_set->short_name);
+    if (p_size < kMinProgramImageSize) {
+        fprintf(stderr, "error: the program ROM image of %s is shorter than %" PRIu64 " bytes\n", game_set->short_name,
+                kMinProgramImageSize);
         sizes_ok = false;
     }
     if (!sizes_ok) {

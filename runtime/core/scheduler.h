@@ -4,10 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "cpu_state.h"
+
 extern int64_t watchdog_deadline;  // cycles + 1,622,015 after every kick and reset
 extern int64_t frame_start;        // cycle at which the current video frame began
 
-constexpr int64_t kWatchdogPeriod = 1622015;  // eight frames less one cycle
+constexpr int64_t kWatchdogPeriod = 8 * kCyclesPerFrame - 1;  // eight frames less one cycle: 1,622,015
 
 void run_until(int64_t target);
 // Pulls timeslice_end forward to cycle when that is earlier (ends the

@@ -1,13 +1,17 @@
 // The interpreter's register record, model selection, run loop, register
 // interface by number, interrupt input and exception processing. A run
 // charges each instruction's base cost from the selected model's cycle
-// column after its handler returns; handlers charge their extras, and end
-// the run early, by lowering `remaining`. Interrupts are examined only at
-// the start of a run and right after an SR write.
+// column before its handler runs; handlers charge their extras, and end
+// the run early, by lowering `remaining`. The run keeps the machine clock:
+// `cycles` is brought up to date before every bus access and at the end of
+// the run, so the chips behind the bus see the time native code would show.
+// Interrupts are examined only at the start of a run and right after an SR
+// write.
 #include "interp.h"
 
 #include <cstddef>
 
+#include "core/cpu_state.h"
 #include "interp_cpu.h"
 #include "interp_family.h"
 #include "interp_memory.h"
@@ -15,6 +19,7 @@
 InterpCpu interp_cpu;
 
 static int32_t run_budget;
+static int64_t run_start;  // `cycles` when the current run began
 static bool tables_built;
 static InterpCpu& c = interp_cpu;
 
@@ -168,21 +173,43 @@ int32_t interp_execute(int32_t budget) {
     if (budget < -kBudgetLimit) budget = -kBudgetLimit;
     c.remaining = budget;
     run_budget = budget;
+    run_start = cycles;
     take_pending_interrupt();
     if (c.stop_state) {
         c.remaining = 0;
+        cycles = run_start + run_budget;
         return run_budget;
     }
     do {
         c.prev_pc = c.pc;
         c.pc += 2;
         c.ir = interp_fetch16(c.prev_pc & c.address_mask);
+        c.remaining -= c.cycle_table[c.ir];  // before the handler's first access
         opcode_dispatch[c.ir]();
-        c.remaining -= c.cycle_table[c.ir];
     } while (c.remaining > 0);
     c.prev_pc = c.pc;
     int64_t used = (int64_t)run_budget - c.remaining;
+    cycles = run_start + used;
     return used > INT32_MAX ? INT32_MAX : (int32_t)used;
+}
+
+static void publish_cycles() { cycles = run_start + ((int64_t)run_budget - c.remaining); }
+
+uint8_t interp_bus_read8(uint32_t address) {
+    publish_cycles();
+    return bus_read8(address);
+}
+uint16_t interp_bus_read16(uint32_t address) {
+    publish_cycles();
+    return bus_read16(address);
+}
+void interp_bus_write8(uint32_t address, uint8_t value) {
+    publish_cycles();
+    bus_write8(address, value);
+}
+void interp_bus_write16(uint32_t address, uint16_t value) {
+    publish_cycles();
+    bus_write16(address, value);
 }
 
 void interp_end_run() {

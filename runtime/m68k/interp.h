@@ -37,6 +37,10 @@ void interp_set_cpu_type(int model);
 // Runs whole instructions until the budget is spent (at least one unless
 // stopped); returns the cycles used, which can exceed the budget by the
 // last instruction's overrun and by an interrupt taken at the start.
+// The run advances `cycles` by the same amount: at every bus access it
+// holds the run's start plus all cycles charged so far (an instruction's
+// base cost counts from before its first access), and on return the start
+// plus the result. Callers do not add the result again.
 int32_t interp_execute(int32_t budget);
 // Numbers above 31 read as 0 and ignore writes.
 uint32_t interp_get_register(int number);

@@ -41,6 +41,15 @@ struct InterpCpu {
 
 extern InterpCpu interp_cpu;
 
+// The way to the bus for an access whose page is null. `cycles` is first set
+// to the time of the instruction in progress: the run's start plus every
+// cycle charged so far, this instruction's base cost and known extras
+// included, which is what generated code shows at the same access.
+uint8_t interp_bus_read8(uint32_t address);
+uint16_t interp_bus_read16(uint32_t address);
+void interp_bus_write8(uint32_t address, uint8_t value);
+void interp_bus_write16(uint32_t address, uint16_t value);
+
 static inline uint32_t& interp_d(uint32_t n) { return interp_cpu.regs[n]; }
 static inline uint32_t& interp_a(uint32_t n) { return interp_cpu.regs[8 + n]; }
 static inline uint32_t interp_ry() { return interp_cpu.ir & 7; }

@@ -2,6 +2,8 @@
 // access goes through the page tables first and the bus entry points for a
 // null page; while verify replays a block, fetches read memory without side
 // effects and data accesses are answered from the block's access log.
+// A null page reaches the bus through interp_bus_*, which first set `cycles`
+// to the time of the instruction in progress.
 // Word addresses lose bit 0 and bits 24-31; a long is two word accesses,
 // high word first, each with its own page lookup. (An)+ and -(An) store
 // the register before the access; a byte through A7 steps it by 2.
@@ -16,7 +18,7 @@
 
 static inline __attribute__((always_inline)) uint32_t interp_fetch16(uint32_t address) {
     if (__builtin_expect(replay_active, 0)) return peek_word(address & 0xFFFFFE);
-    return read_guest_word(address);
+    return read_guest_word<interp_bus_read16>(address);
 }
 static inline __attribute__((always_inline)) uint32_t interp_fetch32(uint32_t address) {
     uint32_t high = interp_fetch16(address);
@@ -24,11 +26,11 @@ static inline __attribute__((always_inline)) uint32_t interp_fetch32(uint32_t ad
 }
 static inline __attribute__((always_inline)) uint32_t interp_read8(uint32_t address) {
     if (__builtin_expect(replay_active, 0)) return replay_read(address & 0xFFFFFF, 1) & 0xFF;
-    return read_guest_byte(address);
+    return read_guest_byte<interp_bus_read8>(address);
 }
 static inline __attribute__((always_inline)) uint32_t interp_read16(uint32_t address) {
     if (__builtin_expect(replay_active, 0)) return replay_read(address & 0xFFFFFE, 2) & 0xFFFF;
-    return read_guest_word(address);
+    return read_guest_word<interp_bus_read16>(address);
 }
 static inline __attribute__((always_inline)) uint32_t interp_read32(uint32_t address) {
     uint32_t high = interp_read16(address);
@@ -38,13 +40,13 @@ static inline __attribute__((always_inline)) void interp_write8(uint32_t address
     if (__builtin_expect(replay_active, 0))
         replay_write(address & 0xFFFFFF, 1, value & 0xFF);
     else
-        write_guest_byte(address, (uint8_t)value);
+        write_guest_byte<interp_bus_write8>(address, (uint8_t)value);
 }
 static inline __attribute__((always_inline)) void interp_write16(uint32_t address, uint32_t value) {
     if (__builtin_expect(replay_active, 0))
         replay_write(address & 0xFFFFFE, 2, value & 0xFFFF);
     else
-        write_guest_word(address, (uint16_t)value);
+        write_guest_word<interp_bus_write16>(address, (uint16_t)value);
 }
 static inline __attribute__((always_inline)) void interp_write32(uint32_t address, uint32_t value) {
     interp_write16(address, value >> 16);

@@ -29,12 +29,13 @@ void interp_op_move16() {
 namespace {
 
 // A branch that lands on its own word spends the rest of the budget at
-// once, as if it had run again and again: remaining keeps only its
-// remainder by the base cost, and the run loop's charge ends the run.
+// once, as if it had run again and again: what was left before this
+// instruction keeps only its remainder by the base cost, less the base cost
+// the run loop has already charged, and the run ends.
 inline void end_run_if_self() {
     if (c.pc != c.prev_pc) return;
     int32_t base = c.cycle_table[c.ir];
-    if (base > 0) c.remaining %= base;
+    if (base > 0) c.remaining = (c.remaining + base) % base - base;
 }
 
 inline void push32(uint32_t value) {
@@ -182,11 +183,14 @@ void op_stop() {
     c.stop_state |= 1;
     interp_load_sr(sr);
     interp_check_interrupts();
+    // The rest of the budget is spent; the base cost is already charged.
     int32_t base = c.cycle_table[c.ir];
-    if (c.remaining >= base)
-        c.remaining = base;
+    int32_t left = c.remaining + base;
+    if (left >= base)
+        left = base;
     else if (base > 0)
-        c.remaining %= base;
+        left %= base;
+    c.remaining = left - base;
 }
 
 void op_reset() {

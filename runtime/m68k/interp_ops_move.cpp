@@ -135,18 +135,25 @@ struct OpMoveToSr {
 template <int M>
 constexpr bool is_pc_mode() { return M == kModePc16 || M == kModePc8; }
 
+// MOVEM's cost per register moved, charged before the first transfer as
+// generated code adds it, so the bus sees the same time.
+template <int S>
+inline void charge_movem(uint32_t list) {
+    uint32_t moved = (uint32_t)__builtin_popcount(list & 0xFFFF);
+    c.remaining -= (int32_t)(moved << (S == 2 ? c.movem_w_shift : c.movem_l_shift));
+}
+
 struct OpMovemToMem {
     template <int S, int M>
     static void run() {
         uint32_t list = interp_fetch_word();
-        uint32_t moved = 0;
+        charge_movem<S>(list);
         if (M == kModeAid) {
             uint32_t n = interp_ry();
             uint32_t a = interp_a(n);
             for (int i = 0; i < 16; i++) {
                 if (!((list >> i) & 1)) continue;
                 uint32_t r = c.regs[15 - i];
-                moved++;
                 if (S == 2) {
                     a -= 2;
                     interp_write16(a & c.address_mask, r);
@@ -161,12 +168,10 @@ struct OpMovemToMem {
             uint32_t a = interp_ea_address<M, S>(interp_ry());
             for (int i = 0; i < 16; i++) {
                 if (!((list >> i) & 1)) continue;
-                moved++;
                 interp_write<S>(a & c.address_mask, c.regs[i]);
                 a += S;
             }
         }
-        c.remaining -= (int32_t)(moved << (S == 2 ? c.movem_w_shift : c.movem_l_shift));
     }
 };
 
@@ -177,15 +182,13 @@ struct OpMovemToReg {
         uint32_t n = interp_ry();
         uint32_t a = M == kModeAip ? interp_a(n) : interp_ea_address<M, S>(n);
         const uint32_t mask = is_pc_mode<M>() ? 0xFFFFFFFFu : c.address_mask;
-        uint32_t moved = 0;
+        charge_movem<S>(list);
         for (int i = 0; i < 16; i++) {
             if (!((list >> i) & 1)) continue;
-            moved++;
             c.regs[i] = S == 2 ? interp_sext16(interp_read16(a & mask)) : interp_read32(a & mask);
             a += S;
         }
         if (M == kModeAip) interp_a(n) = a;
-        c.remaining -= (int32_t)(moved << (S == 2 ? c.movem_w_shift : c.movem_l_shift));
     }
 };
 

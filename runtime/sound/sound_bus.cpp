@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr uint64_t kSystemSoundRomSize = 0x20000;
-constexpr int64_t kCyclesPerVideoFrame = 202752;
 constexpr int64_t kStopped = INT64_MAX;
 constexpr int kTracedCommands = 400;
 constexpr uint32_t kResetBanks[4] = {0xF000, 0xE000, 0xC000, 0x8000};
@@ -241,7 +239,7 @@ void sound_select_bios(int b) {
     sound_catch_up();
     if (sound_trace)
         fprintf(stderr, "[audio] select %s frame %lld\n", b == 1 ? "BIOS" : "cart",
-                (long long)(cycles / kCyclesPerVideoFrame));
+                (long long)(cycles / kCyclesPerFrame));
     z80_rom_system = b;
     sound_reset();
 }
@@ -252,7 +250,7 @@ void sound_write_command(uint8_t value) {
     sound_command = value;
     sound_update_nmi();
     if (sound_trace && ++command_trace_count <= kTracedCommands)
-        fprintf(stderr, "[audio] cmd %02X frame %lld bios=%d\n", value, (long long)(cycles / kCyclesPerVideoFrame),
+        fprintf(stderr, "[audio] cmd %02X frame %lld bios=%d\n", value, (long long)(cycles / kCyclesPerFrame),
                 z80_rom_system);
 }
 

@@ -7,8 +7,11 @@
 
 struct Z80Cpu;
 
+// The system Z80 ROM is read as this many bytes.
+constexpr uint64_t kSystemSoundRomSize = 0x20000;
+
 // Stores the ROMs (the M1 image must not be empty; the system sound ROM is
-// read as 131,072 bytes), creates the YM2610 on the V ROMs and resets the
+// read as kSystemSoundRomSize bytes), creates the YM2610 on the V ROMs and resets the
 // sound side. Returns 0.
 int sound_init(const uint8_t* m1_image, uint64_t m1_size, const uint8_t* sm1_image,
                const uint8_t* const* v_images, const uint64_t* v_sizes, int v_count);

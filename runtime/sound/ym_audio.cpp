@@ -16,7 +16,6 @@ namespace {
 constexpr uint8_t kFmChannelMask = 0x36;  // the YM2610 has channels 1, 2, 4 and 5
 constexpr uint8_t kOutputRateMode = 2;    // one frame per 144 chip clocks
 constexpr int kMaxVRoms = 8;
-constexpr int64_t kCyclesPerVideoFrame = 202752;
 
 class neogeo_ym : public YmInterface {
 public:
@@ -142,7 +141,7 @@ uint64_t sound_fetch_samples(AudioFrame* frames, uint64_t maximum) {
     SoundBusView v;
     sound_view(&v);
     if (v.trace) {
-        int64_t f = cycles / kCyclesPerVideoFrame;
+        int64_t f = cycles / kCyclesPerFrame;
         if (f != ring.last_traced_frame && f % 60 == 0) {
             ring.last_traced_frame = f;
             fprintf(stderr, "[audio] f=%lld pc=%04X bios=%d banks=%05X/%05X/%05X/%05X cmd=%02X rpy=%02X ring=%zu n=%lld\n",

@@ -31,7 +31,6 @@ static uint8_t timer_mode;
 static uint32_t timer_reload;
 static int64_t next_timer_event = INT64_MAX;
 
-static constexpr int64_t kCyclesPerLine = 768;
 static constexpr uint32_t kTimerNever = 0xFFFFFFFF;
 
 enum : uint8_t {

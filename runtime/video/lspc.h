@@ -24,7 +24,10 @@ void lspc_write(uint32_t address, uint16_t data);
 int64_t lspc_next_timer_event();
 // The scheduler calls this once cycles has reached the deadline.
 void lspc_timer_expired();
-// Once per frame, 574 cycles into line 240: level 1, animation, timer re-arm.
+// The frame loop calls lspc_vblank once per frame, kVblankDelay cycles into
+// line kVblankLine: level 1, animation, timer re-arm.
+constexpr int kVblankLine = 240;
+constexpr int64_t kVblankDelay = 574;
 void lspc_vblank();
 // Clears VRAM and the registers; the palettes, the bank and the fix source stay.
 void video_reset();

@@ -19,11 +19,10 @@ uint64_t fix_tile_count;
 uint8_t* fix_tiles_system;
 int32_t fix_bank_type;
 int32_t fix_banking;
-uint8_t l0_table[65536];
+uint8_t l0_table[kShrinkTableSize];
 
 static constexpr uint64_t kSpriteTileBytes = 128;  // in the C image
 static constexpr uint64_t kFixTileBytes = 32;      // in the S ROM
-static constexpr uint64_t kSystemFixSize = 0x20000;
 static constexpr char kNoMemory[] = "error: not enough memory for %" PRIu64 " %s tiles\n";
 
 // One row half of a sprite tile: column c takes bit c of each of the four

@@ -16,11 +16,14 @@ extern int32_t fix_bank_type;
 extern int32_t fix_banking;         // 1: bank type nonzero and the S ROM above 128 KB
 // Vertical shrink lookup: row s (shrink value) of 256 bytes, one per line
 // of a sprite's upper half; high nibble tile slot, low nibble tile row.
-extern uint8_t l0_table[65536];
+constexpr uint64_t kShrinkTableSize = 65536;  // the L0 ROM's bytes that are used
+extern uint8_t l0_table[kShrinkTableSize];
 
+constexpr uint64_t kSystemFixSize = 0x20000;  // 4,096 tiles of 32 bytes
 // Decodes the tile sets, copies the L0 table and resets the converted
 // palettes. 0 when ready, -1 after an "error: " line when a tile set cannot
-// be allocated. The system fix ROM must hold 131,072 bytes, the L0 ROM 65,536.
+// be allocated. The system fix ROM must hold kSystemFixSize bytes, the L0
+// ROM kShrinkTableSize.
 int video_init(const uint8_t* sprite_image, uint64_t sprite_image_size, const uint8_t* fix_rom,
                uint64_t fix_rom_size, const uint8_t* system_fix_rom, const uint8_t* lo_rom,
                uint32_t fix_bank_type);

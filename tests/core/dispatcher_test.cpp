@@ -123,6 +123,22 @@ TEST_F(DispatcherFixture, SlotBoundaries) {
     EXPECT_EQ(nullptr, find_routine_slot(0xD00000));
 }
 
+TEST_F(DispatcherFixture, SlotNumbersRunThroughTheThreeRegions) {
+    // The numbering of the uncovered-entry bitmap: A from 0, B from 0x80000,
+    // C from 0x100000; bit 0 and bits 24-31 are ignored, the system ROM's
+    // mirrors share its slots.
+    struct {
+        uint32_t pc;
+        int32_t number;
+    } cases[] = {
+        {0x000000, 0x000000}, {0x0FFFFF, 0x07FFFF}, {0x100000, -1},       {0x1FFFFE, -1},
+        {0x200000, 0x080000}, {0x2FFFFE, 0x0FFFFF}, {0x300000, -1},       {0xBFFFFE, -1},
+        {0xC00000, 0x100000}, {0xC1FFFE, 0x10FFFF}, {0xC20000, 0x100000}, {0xCFFFFF, 0x10FFFF},
+        {0xD00000, -1},       {0x01000401, 0x000200}, {0xFF200400, 0x080200},
+    };
+    for (auto& c : cases) EXPECT_EQ(c.number, routine_slot_number(c.pc)) << std::hex << c.pc;
+}
+
 TEST_F(DispatcherFixture, EmptyTableLeavesEverySlotNull) {
     exec_init(kEntries, 0, false);
     for (uint32_t pc : {0x000400u, 0x200400u, 0xC00400u, 0x001000u}) EXPECT_EQ(nullptr, *find_routine_slot(pc));
@@ -143,6 +159,8 @@ TEST_F(DispatcherFixture, UnusablePcsAreInterpreted) {
         {"bits 24-31 set", 0x01000400, 0, nullptr},
         {"system ROM", 0xC00400, 0, routine_c},
         {"system ROM mirror", 0xC20400, 0, nullptr},
+        {"system ROM, last mirror", 0xCE0400, 0, nullptr},
+        {"system ROM, bits 24-31 set", 0x80C00400, 0, nullptr},
         {"banked window, bank 0", 0x200400, 0, routine_b},
         {"banked window, other bank", 0x200400, 0x100000, nullptr},
         {"work RAM", 0x100000, 0, nullptr},

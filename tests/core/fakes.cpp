@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "core/cpu_state.h"
 #include "core/runtime_main.h"
 #include "m68k/dasm68k.h"
 #include "m68k/interp.h"
@@ -75,6 +76,7 @@ int32_t interp_execute(int32_t budget) {
     do {
         used += fakes.interp_step ? fakes.interp_step() : 4;
     } while (used < budget && !fakes.interp_stopped);
+    cycles += used;  // the interpreter keeps the clock
     return used;
 }
 uint32_t interp_get_register(int number) { return number >= 0 && number < 32 ? fakes.interp_regs[number] : 0; }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/cpu_state.h"
 #include "core/verify.h"
 #include "fake_bus.h"
 #include "m68k/interp.h"
@@ -97,6 +98,40 @@ TEST_F(Interp, EndRunDuringTheLastInstructionMatchesANaturalEnd) {
     EXPECT_EQ(interp_execute(12), 12);
     EXPECT_EQ(early, 12);
     EXPECT_EQ(early_pc, kCode + 4);
+}
+
+// The machine clock at each device access counts every instruction begun,
+// the current one's base cost (and MOVEM's per-register cost) included, as
+// generated code adds them before the access; on return it has advanced by
+// the run's result. One long run and single steps see the same times.
+TEST_F(Interp, ClockAtEachBusAccessCountsTheInstructionInProgress) {
+    code({0x4E71,                          // nop                      4
+          0x33C0, 0x0005, 0x0000,          // move.w d0,$050000.l     16: write at +20
+          0x3239, 0x0005, 0x0002,          // move.w $050002.l,d1     16: read at +36
+          0x48B9, 0x0003, 0x0005, 0x0010,  // movem.w d0-d1,$050010.l 16 + 2 x 4: writes at +60
+          0x4E71});
+    static std::vector<int64_t> seen;
+    bus_hook = [](const BusAccess&) { seen.push_back(cycles); };
+    const std::vector<int64_t> expected = {1020, 1036, 1060, 1060};
+    struct Case {
+        const char* name;
+        int32_t budget;  // per call; calls go on until the MOVEM has run
+    };
+    for (Case c : {Case{"one run", 60}, Case{"single steps", 1}}) {
+        seen.clear();
+        set(kInterpRegPc, kCode);
+        cycles = 1000;
+        int64_t total = 0;
+        while (reg(kInterpRegPc) < kCode + 22) {
+            int64_t before = cycles;
+            int32_t used = interp_execute(c.budget);
+            EXPECT_EQ(cycles, before + used) << c.name;
+            total += used;
+        }
+        EXPECT_EQ(seen, expected) << c.name;
+        EXPECT_EQ(total, 60) << c.name;
+    }
+    bus_hook = nullptr;
 }
 
 TEST_F(Interp, BranchToItselfSpendsTheBudget) {
