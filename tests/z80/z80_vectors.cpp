@@ -498,8 +498,11 @@ static std::string run_test(const TestCase& test) {
     for (const Difference& d : kDifferences) {
         if (d.applies(in)) rules[rule_count++] = &d;
     }
+    // The core reports an undefined ED opcode the first time its value runs.
+    static bool reported[256];
     char expected_message[64] = "";
-    if (in.page == Instruction::kEd && ed_undefined(in.op)) {
+    if (in.page == Instruction::kEd && ed_undefined(in.op) && !reported[in.op]) {
+        reported[in.op] = true;
         std::snprintf(expected_message, sizeof expected_message, "unknown ED opcode: %02X\n", in.op);
     }
 
