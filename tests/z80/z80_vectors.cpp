@@ -3,7 +3,8 @@
 // F, WZ, IFF1, IFF2, IM, RAM, the T-states and the port traffic compared.
 // The behaviours in which this core deliberately differs from the chip the
 // vectors were made from are listed once, in kDifferences, with what each one
-// masks. The vector directory is $HALVORN_Z80_VECTORS or the shared set.
+// masks. The vector directory is the first argument (the build's
+// HALVORN_Z80_VECTORS).
 // Prints per file passed, skipped and failed counts and a total line; exits 1
 // when any compared test fails or no file could be read.
 #include "sound/z80.h"
@@ -532,9 +533,12 @@ static std::string run_test(const TestCase& test) {
     return report;
 }
 
-int main() {
-    const char* configured = std::getenv("HALVORN_Z80_VECTORS");
-    std::string directory = configured ? configured : HALVORN_SOURCE_DIR "/../shared/testdata/z80";
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::printf("usage: %s VECTOR_DIRECTORY\n", argv[0]);
+        return 1;
+    }
+    std::string directory = argv[1];
     std::vector<std::string> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
