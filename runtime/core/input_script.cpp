@@ -7,6 +7,8 @@
 // a pipe is read like a file.
 #include "input_script.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -14,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "runtime_main.h"
 #include "text_file.h"
