@@ -5,18 +5,26 @@
 // ran from; the end-of-run statistics; and the HV_ trace switches that print
 // the guest PC per frame or per dispatch and watch one guest byte.
 // The miss list is rewritten through a temporary file beside it that is
-// renamed over it, so a failed write never loses the accumulated list.
+// renamed over it, so a failed write never loses the accumulated list. Only
+// a regular file is read and replaced: a device, a FIFO or a directory of
+// that name is refused before anything is read from it.
 #include "exec_stats.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "../m68k/dasm68k.h"
 #include "cpu_state.h"
 #include "dispatcher.h"
 #include "memory_map.h"
+#include "text_file.h"
 #include "verify.h"
 
 size_t uncovered_count;
@@ -219,6 +227,38 @@ static bool write_miss_list(const char* path, const AddressArray* array, size_t*
 
 static const char kWriteError[] = "error: cannot write %s\n";
 
+// Appends the addresses of the existing list at path. A missing file is an
+// empty list; false when the list exists but is not a regular file or cannot
+// be read whole, *reported telling whether a message was printed then.
+static bool read_miss_list(const char* path, AddressArray* array, bool* reported) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    struct stat info;
+    FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "r") : nullptr;
+    if (!file) {
+        close(fd);
+        return false;
+    }
+    std::string line;
+    int line_number = 0;
+    int got;
+    bool ok = true;
+    while (ok && (got = read_text_line(file, &line)) != 0) {
+        line_number++;
+        if (got < 0) {
+            fprintf(stderr, kLineTooLong, path, line_number);
+            *reported = true;
+            ok = false;
+            break;
+        }
+        uint32_t value;
+        if (parse_miss_line(line.c_str(), &value)) ok = append_address(array, value);
+    }
+    if (ferror(file)) ok = false;
+    fclose(file);
+    return ok;
+}
+
 int dump_misses(const char* path) {
     AddressArray array = {(uint32_t*)malloc((uncovered_count + kMissListSpare) * sizeof(uint32_t)), 0,
                           uncovered_count + kMissListSpare};
@@ -229,18 +269,8 @@ int dump_misses(const char* path) {
 
     // A list that exists but cannot be read whole is never replaced: the
     // rename would put this run's entries in place of everything it holds.
-    errno = 0;
-    FILE* old = ok ? fopen(path, "r") : nullptr;
-    if (old) {
-        char line[64];  // a longer line is read in pieces of 63 characters
-        uint32_t value;
-        while (ok && fgets(line, sizeof line, old))
-            if (parse_miss_line(line, &value)) ok = append_address(&array, value);
-        if (ferror(old)) ok = false;
-        fclose(old);
-    } else if (ok && errno != ENOENT) {
-        ok = false;
-    }
+    bool reported = false;
+    if (ok) ok = read_miss_list(path, &array, &reported);
     for (size_t i = 0; ok && i < uncovered_count; i++) ok = append_address(&array, uncovered_list[i]);
     size_t lines = 0;
     if (ok) {
@@ -260,7 +290,7 @@ int dump_misses(const char* path) {
     free(array.items);
     free(temporary);
     if (!ok) {
-        fprintf(stderr, kWriteError, path);
+        if (!reported) fprintf(stderr, kWriteError, path);
         return -1;
     }
     fprintf(stderr, "[exec] %zu new entry points; %s now lists %zu\n", uncovered_count, path, lines);

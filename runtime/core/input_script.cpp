@@ -1,9 +1,13 @@
 // The input script: one entry per line, "FIRST-LAST NAMES" or "FRAME NAMES"
 // (six frames), NAMES being button names joined by "+"; "#" starts a comment.
-// Lines are read whole whatever their length, and frame numbers are read
-// into 64 bits and clamped to the 32-bit range, so neither a long comment nor
-// a huge number can turn into a different entry.
+// Lines are read whole up to 64 KB (a longer one ends the load with an
+// error), and frame numbers are read into 64 bits and clamped to the 32-bit
+// range, so neither a long comment nor a huge number can turn into a
+// different entry. A directory is refused like a file that cannot be opened;
+// a pipe is read like a file.
 #include "input_script.h"
+
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -14,6 +18,7 @@
 #include <string>
 
 #include "runtime_main.h"
+#include "text_file.h"
 
 ScriptedInput* script_rows;
 size_t script_row_count;
@@ -80,20 +85,10 @@ static bool parse_entry(const char* line, long long* first, long long* last, std
     }
     p = line;
     if (scan_number(&p, first) && scan_word(&p, names)) {
-        *last = *first + 5 < *first ? LLONG_MAX : *first + 5;
+        *last = *first > LLONG_MAX - 5 ? LLONG_MAX : *first + 5;
         return true;
     }
     return false;
-}
-
-static bool read_line(FILE* file, std::string* line) {
-    line->clear();
-    int c;
-    while ((c = fgetc(file)) != EOF) {
-        if (c == '\n') return true;
-        line->push_back((char)c);
-    }
-    return !line->empty();
 }
 
 static bool append_row(const ScriptedInput& row) {
@@ -106,14 +101,25 @@ static bool append_row(const ScriptedInput& row) {
 
 int load_input_script(const char* path) {
     FILE* file = fopen(path, "r");
+    struct stat info;
+    if (file && (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode))) {
+        fclose(file);
+        file = nullptr;
+    }
     if (!file) {
         fprintf(stderr, "error: cannot open %s\n", path);
         return -1;
     }
     std::string line, names;
     int line_number = 0;
-    while (read_line(file, &line)) {
+    int got;
+    while ((got = read_text_line(file, &line)) != 0) {
         line_number++;
+        if (got < 0) {
+            fprintf(stderr, kLineTooLong, path, line_number);
+            fclose(file);
+            return -1;
+        }
         size_t hash = line.find('#');
         if (hash != std::string::npos) line.resize(hash);
         long long first, last;

@@ -1,7 +1,8 @@
 // Command-line parsing. Options are compared whole (no abbreviations, no "="
 // forms); an option that takes a value takes the next argument unchanged.
-// Text fields point into argv. Numbers are read as leading decimal numbers
-// into 64 bits and clamped, so a huge value cannot wrap into a small one.
+// Text fields point into argv. A number is an optional sign and decimal
+// digits and nothing else (anything else is a usage error); it is read into
+// 64 bits and clamped, so a huge value cannot wrap into a small one.
 #include "options.h"
 
 #include <climits>
@@ -29,13 +30,21 @@ static const char kUsage[] =
 
 void print_usage(const char* program_name) { fprintf(stderr, kUsage, program_name); }
 
-// The leading decimal number of text (0 when there is none), clamped to the
-// 32-bit range.
-static int32_t leading_number(const char* text) {
-    long long value = strtoll(text, nullptr, 10);
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return (int32_t)value;
+// The decimal number that fills text[0, length), clamped to the 32-bit
+// range; false when that text is not a number.
+static bool read_number(const char* text, size_t length, int32_t* out) {
+    size_t i = length > 0 && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (i == length) return false;
+    for (size_t k = i; k < length; k++)
+        if (text[k] < '0' || text[k] > '9') return false;
+    long long value = 0;
+    for (size_t k = i; k < length; k++) {
+        value = value * 10 + (text[k] - '0');
+        if (value > (long long)INT32_MAX + 1) value = (long long)INT32_MAX + 1;  // saturate, keep reading
+    }
+    if (text[0] == '-') value = -value;
+    *out = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : (int32_t)value;
+    return true;
 }
 
 // The largest scale at which 320 and 224 times the scale still fit an int.
@@ -86,27 +95,26 @@ int parse_options(int argc, char** argv, RunOptions* options) {
             return -1;
         }
         const char* value = argv[++i];
+        bool good = true;
         if (!strcmp(arg, "--frames")) {
-            options->frames = leading_number(value);
+            good = read_number(value, strlen(value), &options->frames);
         } else if (!strcmp(arg, "--scale")) {
-            int32_t scale = leading_number(value);
-            if (scale < 1 || scale > kMaxScale) {
-                print_usage(program);
-                return -1;
-            }
-            options->scale = scale;
+            int32_t scale = 0;
+            good = read_number(value, strlen(value), &scale) && scale >= 1 && scale <= kMaxScale;
+            if (good) options->scale = scale;
         } else if (!strcmp(arg, "--screenshot")) {
             const char* colon = strchr(value, ':');
-            if (!colon || options->screenshot_count >= kMaxScreenshots) {
-                print_usage(program);
-                return -1;
-            }
-            ScreenshotRequest& request = options->screenshots[options->screenshot_count++];
-            request.frame = leading_number(value);
-            request.path = colon + 1;
+            int32_t frame = 0;
+            good = colon && options->screenshot_count < kMaxScreenshots &&
+                   read_number(value, (size_t)(colon - value), &frame);
+            if (good) options->screenshots[options->screenshot_count++] = {frame, colon + 1};
         } else {
             for (const TextOption& option : text_options)
                 if (!strcmp(arg, option.name)) *option.field = value;
+        }
+        if (!good) {
+            print_usage(program);
+            return -1;
         }
     }
     if (!options->bios_path) options->bios_path = options->rom_path;

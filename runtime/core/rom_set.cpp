@@ -1,11 +1,17 @@
-// ROM file loading. Files are read whole into heap blocks; the P image is
-// assembled from the game set's layout rows and the C image by interleaving
-// file pairs byte by byte. Only regular files are loaded: a directory or a
-// device where a ROM file is expected counts as a file that cannot be opened.
+// ROM file loading. The P image is assembled from the game set's layout rows
+// and the C image by interleaving file pairs byte by byte; other files are
+// read from their start, at most as many bytes as the machine can use, so a
+// huge (or sparse) file costs no more than one of the expected size. Only
+// regular files are loaded: a directory, a FIFO or a device where a ROM file
+// is expected counts as a file that cannot be opened, and the file is opened
+// without blocking so that a FIFO without a writer cannot stall the start-up.
 #include "rom_set.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,32 +21,61 @@ static bool build_path(char* path, const char* directory, const char* name) {
     return n >= 0 && (size_t)n < kRomPathMax;
 }
 
-uint8_t* load_rom_file(const char* directory, const char* name, uint64_t* out_size) {
+// The descriptor of the regular file directory/name and its size, or -1
+// after "error: cannot open %s".
+static int open_rom(const char* directory, const char* name, uint64_t* size) {
     char path[kRomPathMax];
     if (!build_path(path, directory, name)) {
         // Refused rather than cut: a cut path could name another file.
         fprintf(stderr, "error: cannot open %s/%s\n", directory, name);
-        return nullptr;
+        return -1;
     }
-    FILE* file = fopen(path, "rb");
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
-    if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
-        fclose(file);
-        file = nullptr;
+    if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(fd);
+        fd = -1;
     }
-    if (!file) {
+    if (fd < 0) {
         fprintf(stderr, "error: cannot open %s\n", path);
-        return nullptr;
+        return -1;
     }
-    uint64_t size = (uint64_t)info.st_size;
-    uint8_t* data = (uint8_t*)malloc(size ? size : 1);
-    if (!data || fread(data, 1, size, file) != size) {
-        fclose(file);
+    *size = (uint64_t)info.st_size;
+    return fd;
+}
+
+// length bytes from offset of the file into out; false on a short read.
+static bool read_at(int fd, uint8_t* out, uint64_t offset, uint64_t length) {
+    while (length > 0) {
+        size_t chunk = length < ((size_t)1 << 30) ? (size_t)length : (size_t)1 << 30;
+        ssize_t n = pread(fd, out, chunk, (off_t)offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        offset += (uint64_t)n;
+        length -= (uint64_t)n;
+    }
+    return true;
+}
+
+// The first length bytes of the file as a heap block, or null.
+static uint8_t* read_block(int fd, uint64_t length) {
+    uint8_t* data = (uint8_t*)malloc(length ? length : 1);
+    if (data && !read_at(fd, data, 0, length)) {
         free(data);
-        return nullptr;
+        data = nullptr;
     }
-    fclose(file);
-    *out_size = size;
+    return data;
+}
+
+uint8_t* load_rom_file(const char* directory, const char* name, uint64_t max_bytes, uint64_t* out_size) {
+    uint64_t size = 0;
+    int fd = open_rom(directory, name, &size);
+    if (fd < 0) return nullptr;
+    if (size > max_bytes) size = max_bytes;
+    uint8_t* data = read_block(fd, size);
+    close(fd);
+    if (data) *out_size = size;
     return data;
 }
 
@@ -52,31 +87,38 @@ void byteswap16(uint8_t* buffer, uint64_t length) {
     }
 }
 
+// Each row's range is read straight into its place in the image.
 uint8_t* load_rom_layout(const char* directory, const GameSet* game_set) {
     uint8_t* image = (uint8_t*)calloc(game_set->p_image_size ? game_set->p_image_size : 1, 1);
     if (!image) return nullptr;
     for (int i = 0; i < 8 && game_set->p_layout[i].file; i++) {
         const RomLayoutEntry& row = game_set->p_layout[i];
         uint64_t size = 0;
-        uint8_t* file = load_rom_file(directory, row.file, &size);
-        if (!file) {
+        int fd = open_rom(directory, row.file, &size);
+        if (fd < 0) {
             free(image);
             return nullptr;
         }
         if (size < (uint64_t)row.source_offset + row.length ||
             game_set->p_image_size < (uint64_t)row.dest_offset + row.length) {
             fprintf(stderr, "error: %s is smaller than the layout expects\n", row.file);
-            free(file);
+            close(fd);
             free(image);
             return nullptr;
         }
-        memcpy(image + row.dest_offset, file + row.source_offset, row.length);
+        bool read = read_at(fd, image + row.dest_offset, row.source_offset, row.length);
+        close(fd);
+        if (!read) {
+            free(image);
+            return nullptr;
+        }
         if (row.byte_swap) byteswap16(image + row.dest_offset, row.length);
-        free(file);
     }
     return image;
 }
 
+// The sizes of a pair are checked before anything is read, so a pair that
+// cannot fit is refused without reading it.
 uint8_t* load_interleaved_roms(const char* directory, const GameSet* game_set) {
     uint64_t image_size = game_set->c_image_size;
     uint8_t* image = (uint8_t*)calloc(image_size ? image_size : 1, 1);
@@ -84,11 +126,16 @@ uint8_t* load_interleaved_roms(const char* directory, const GameSet* game_set) {
     uint64_t fill = 0;
     for (int i = 0; i < 8 && game_set->c_pairs[i].first; i++) {
         uint64_t first_size = 0, second_size = 0;
-        uint8_t* first = load_rom_file(directory, game_set->c_pairs[i].first, &first_size);
-        uint8_t* second = load_rom_file(directory, game_set->c_pairs[i].second, &second_size);
-        if (!first || !second || first_size != second_size || fill + 2 * first_size > image_size) {
+        int first_fd = open_rom(directory, game_set->c_pairs[i].first, &first_size);
+        int second_fd = open_rom(directory, game_set->c_pairs[i].second, &second_size);
+        bool fits = first_fd >= 0 && second_fd >= 0 && first_size == second_size &&
+                    first_size <= (image_size - fill) / 2;
+        uint8_t* first = fits ? read_block(first_fd, first_size) : nullptr;
+        uint8_t* second = first ? read_block(second_fd, second_size) : nullptr;
+        if (first_fd >= 0) close(first_fd);
+        if (second_fd >= 0) close(second_fd);
+        if (!second) {
             free(first);
-            free(second);
             free(image);
             return nullptr;
         }

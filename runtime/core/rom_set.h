@@ -42,11 +42,13 @@ struct GameSet {
 
 constexpr size_t kRomPathMax = 1024;
 
-// Whole file as a heap block, its size through out_size; null after
-// "error: cannot open %s" (also for a directory or a path that does not
-// fit), or silently on a short read or a failed allocation.
-uint8_t* load_rom_file(const char* directory, const char* name, uint64_t* out_size);
-// The P image of the set's size, or null.
+// The file's first bytes, at most max_bytes of them (the whole file when it
+// is shorter), as a heap block, their count through out_size; null after
+// "error: cannot open %s" (also for anything but a regular file, or a path
+// that does not fit), or silently on a short read or a failed allocation.
+uint8_t* load_rom_file(const char* directory, const char* name, uint64_t max_bytes, uint64_t* out_size);
+// The P image of the set's size, or null. Only the layout rows' ranges are
+// read.
 uint8_t* load_rom_layout(const char* directory, const GameSet* game_set);
 // The C image of the set's size, or null.
 uint8_t* load_interleaved_roms(const char* directory, const GameSet* game_set);

@@ -1,6 +1,8 @@
-// Start-up, the frame loop and shutdown. Start-up runs in a fixed order, each
-// step depending on the ones before; the frame loop drives the machine one
-// video frame (264 lines of 768 cycles) at a time with absolute cycle
+// Start-up, the frame loop and shutdown. runtime_main is its steps: load the
+// ROM set, check it, start the machine, open the outputs, reset, run the
+// frames, shut down; each step depends on the ones before and ends the
+// start-up with exit code 1 when it fails. The frame loop drives the machine
+// one video frame (264 lines of 768 cycles) at a time with absolute cycle
 // bounds, so overruns carry into the next slice and a frame stays exactly
 // 202,752 cycles long.
 #include "runtime_main.h"
@@ -33,15 +35,43 @@ static constexpr int kFirstVisibleLine = 16;
 static constexpr int kLastVisibleLine = 239;
 static constexpr uint64_t kMaxAudioFrames = 4096;
 
+// The most of each file that the machine can reach; the rest of a longer
+// file is never read. The fix layer's tile numbers, bank bits included, reach
+// 16,384 tiles of 32 bytes; the Z80 reaches M1 offsets below 0x44000 and masks
+// its bank offsets with (length - 1) & 0x3FFFF, the same mask for every
+// length that is a multiple of 256 KB; the YM2610's sample addresses are 24
+// bits wide over the V ROMs one after the other.
+static constexpr uint64_t kSystemFixRead = kSystemFixSize;
+static constexpr uint64_t kSystemZ80RomRead = kSystemSoundRomSize;
+static constexpr uint64_t kL0RomRead = kShrinkTableSize;
+static constexpr uint64_t kFixRomRead = 16384 * 32;
+static constexpr uint64_t kM1RomRead = 0x80000;
+static constexpr uint64_t kAdpcmSpace = 0x1000000;
+
 static const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
 
 static AudioFrame frame_audio[kMaxAudioFrames];
 
-// SIGINT and SIGTERM end the run at the next frame boundary like a quit
-// from the window, so shutdown still writes every output.
+// In the frame loop, the first SIGINT or SIGTERM ends the run at the next
+// frame boundary like a quit from the window, so shutdown still writes every
+// output; a second one ends the process at once (a run stuck in a frame, or
+// in a blocked output, can still be stopped). Outside the frame loop the
+// default action is in force: start-up and shutdown end at once.
 static volatile sig_atomic_t stop_requested;
 
-static void request_stop(int) { stop_requested = 1; }
+static void request_stop(int signal_number) {
+    if (stop_requested) {
+        signal(signal_number, SIG_DFL);
+        raise(signal_number);  // delivered, with the default action, when the handler returns
+        return;
+    }
+    stop_requested = 1;
+}
+
+static void set_stop_signals(void (*handler)(int)) {
+    signal(SIGINT, handler);
+    signal(SIGTERM, handler);
+}
 
 struct LoadedFile {
     const char* name;
@@ -49,20 +79,40 @@ struct LoadedFile {
     uint64_t size;
 };
 
-// The ROM images, read whole at start-up and kept for the whole run (the C
-// image only until its tiles are decoded). Nothing frees them at exit.
+// The ROM images, read at start-up and kept for the whole run (the C image
+// only until its tiles are decoded). Nothing frees them at exit.
 static struct {
     uint8_t* p_image;
     uint8_t* c_image;
     LoadedFile system_rom, sfix, sm1, lo, s_rom, m1;
     uint8_t* v_images[8];
     uint64_t v_sizes[8];
+    int v_count;
 } roms;
 
-static LoadedFile load_named(const char* directory, const char* name) {
+static LoadedFile load_named(const char* directory, const char* name, uint64_t max_bytes) {
     LoadedFile file = {name, nullptr, 0};
-    file.data = load_rom_file(directory, name, &file.size);
+    file.data = load_rom_file(directory, name, max_bytes, &file.size);
     return file;
+}
+
+// Every load is attempted, whatever the result of the ones before, so each
+// missing file gets its own line; then the missing-files line if any failed.
+static bool load_rom_set(const RunOptions& options, const GameSet* game_set) {
+    roms.p_image = load_rom_layout(options.rom_path, game_set);
+    roms.system_rom = load_named(options.bios_path, options.bios_file, kSystemRomSize);
+    roms.sfix = load_named(options.bios_path, "sfix.sfix", kSystemFixRead);
+    roms.sm1 = load_named(options.bios_path, "sm1.sm1", kSystemZ80RomRead);
+    roms.lo = load_named(options.bios_path, "000-lo.lo", kL0RomRead);
+    roms.c_image = load_interleaved_roms(options.rom_path, game_set);
+    roms.s_rom = load_named(options.rom_path, game_set->s_rom, kFixRomRead);
+    roms.m1 = load_named(options.rom_path, game_set->m1_rom, kM1RomRead);
+    if (!roms.p_image || !roms.system_rom.data || !roms.sfix.data || !roms.sm1.data || !roms.lo.data ||
+        !roms.c_image || !roms.s_rom.data || !roms.m1.data) {
+        fputs(kMissingRoms, stderr);
+        return false;
+    }
+    return true;
 }
 
 // A file too short for what the machine reads of it is refused here, so no
@@ -76,123 +126,156 @@ static bool long_enough(const LoadedFile& file, uint64_t minimum) {
     return false;
 }
 
-int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoint* entry_points,
-                 uint64_t entry_point_count) {
-    install_crash_handler();
-    signal(SIGINT, request_stop);
-    signal(SIGTERM, request_stop);
-    RunOptions options;
-    if (parse_options(argc, argv, &options) != 0) return 2;
-    if (options.input_path && load_input_script(options.input_path) != 0) return 1;
-
-    // Every load is attempted, so each missing file gets its own line.
-    uint64_t p_size = game_set->p_image_size;
-    roms.p_image = load_rom_layout(options.rom_path, game_set);
-    roms.system_rom = load_named(options.bios_path, options.bios_file);
-    roms.sfix = load_named(options.bios_path, "sfix.sfix");
-    roms.sm1 = load_named(options.bios_path, "sm1.sm1");
-    roms.lo = load_named(options.bios_path, "000-lo.lo");
-    roms.c_image = load_interleaved_roms(options.rom_path, game_set);
-    roms.s_rom = load_named(options.rom_path, game_set->s_rom);
-    roms.m1 = load_named(options.rom_path, game_set->m1_rom);
-    const LoadedFile &system_rom = roms.system_rom, &sfix = roms.sfix, &sm1 = roms.sm1, &lo = roms.lo,
-                     &s_rom = roms.s_rom, &m1 = roms.m1;
-    if (!roms.p_image || !system_rom.data || !sfix.data || !sm1.data || !lo.data || !roms.c_image ||
-        !s_rom.data || !m1.data) {
-        fputs(kMissingRoms, stderr);
-        return 1;
-    }
-    if (system_rom.size < kSystemRomSize) {
+static bool check_rom_set(const RunOptions& options, const GameSet* game_set) {
+    if (roms.system_rom.size < kSystemRomSize) {
         fprintf(stderr, "error: %s is not a 128 KB system ROM\n", options.bios_file);
-        return 1;
+        return false;
     }
-    bool sizes_ok = long_enough(sfix, kSystemFixSize);
-    sizes_ok &= long_enough(sm1, kSystemSoundRomSize);
-    sizes_ok &= long_enough(lo, kShrinkTableSize);
-    sizes_ok &= long_enough(m1, 1);
-    if (p_size < kMinProgramImageSize) {
+    bool sizes_ok = long_enough(roms.sfix, kSystemFixSize);
+    sizes_ok &= long_enough(roms.sm1, kSystemSoundRomSize);
+    sizes_ok &= long_enough(roms.lo, kShrinkTableSize);
+    sizes_ok &= long_enough(roms.m1, 1);
+    if (game_set->p_image_size < kMinProgramImageSize) {
         fprintf(stderr, "error: the program ROM image of %s is shorter than %" PRIu64 " bytes\n", game_set->short_name,
                 kMinProgramImageSize);
         sizes_ok = false;
     }
-    if (!sizes_ok) {
-        fputs(kMissingRoms, stderr);
-        return 1;
-    }
-    byteswap16(system_rom.data, kSystemRomSize);
+    if (!sizes_ok) fputs(kMissingRoms, stderr);
+    return sizes_ok;
+}
 
-    int v_count = 0;
-    for (; v_count < 8 && game_set->v_roms[v_count]; v_count++) {
-        roms.v_images[v_count] = load_rom_file(options.rom_path, game_set->v_roms[v_count], &roms.v_sizes[v_count]);
-        if (!roms.v_images[v_count]) return 1;
+// A V ROM that cannot be opened ends the start-up with the loader's line
+// alone.
+static bool load_adpcm_roms(const RunOptions& options, const GameSet* game_set) {
+    uint64_t reached = 0;  // bytes of the sample address space the V ROMs before this one fill
+    for (int& n = roms.v_count; n < 8 && game_set->v_roms[n]; n++) {
+        roms.v_images[n] = load_rom_file(options.rom_path, game_set->v_roms[n], kAdpcmSpace - reached,
+                                         &roms.v_sizes[n]);
+        if (!roms.v_images[n]) return false;
+        reached += roms.v_sizes[n];
     }
+    return true;
+}
 
-    MachineConfig config = {roms.p_image, p_size, system_rom.data, 1, game_set->bank_switch,
-                            game_set->bank_register_address};
+// Memory map, I/O, video (which decodes the tiles, after which the C image
+// goes), sound, the dispatcher with the interpreter and verify mode.
+static bool start_machine(const RunOptions& options, const GameSet* game_set, const EntryPoint* entry_points,
+                          uint64_t entry_point_count, bool interp_only_mode) {
+    byteswap16(roms.system_rom.data, kSystemRomSize);  // the rest of a longer file is never used
+    MachineConfig config = {roms.p_image,           game_set->p_image_size,
+                            roms.system_rom.data,   1,
+                            game_set->bank_switch, game_set->bank_register_address};
     setup_memory_map(&config);
     io_reset(1);
-    if (video_init(roms.c_image, game_set->c_image_size, s_rom.data, s_rom.size, sfix.data, lo.data,
-                   game_set->fix_bank_type) != 0)
-        return 1;
+    if (video_init(roms.c_image, game_set->c_image_size, roms.s_rom.data, roms.s_rom.size, roms.sfix.data,
+                   roms.lo.data, game_set->fix_bank_type) != 0)
+        return false;
     free(roms.c_image);
     roms.c_image = nullptr;
-    sound_init(m1.data, m1.size, sm1.data, roms.v_images, roms.v_sizes, v_count);
-    bool interp_only_mode = options.interp || entry_point_count == 0;
+    sound_init(roms.m1.data, roms.m1.size, roms.sm1.data, roms.v_images, roms.v_sizes, roms.v_count);
     exec_init(entry_points, entry_point_count, interp_only_mode);
     set_verify_mode(options.verify);
+    return true;
+}
+
+// Every output that can fail is open before ffmpeg starts (output_open
+// starts it last), since ffmpeg empties the recording's file: a start-up
+// that fails here leaves every existing file as it was.
+static bool open_outputs(const RunOptions& options, const GameSet* game_set) {
+    if (options.wav_path && wav_open(options.wav_path) != 0) return false;
     if (output_open(game_set->title, options.scale, options.fullscreen, options.headless, options.record_path) != 0)
-        return 1;
+        return false;
     if (options.mute) output_set_mute();
-    if (options.wav_path && wav_open(options.wav_path) != 0) return 1;
-    fprintf(stderr, "[halvorn] %s: %zu recompiled entry points%s\n", game_set->short_name,
-            (size_t)entry_point_count, interp_only_mode ? ", interpreter only" : "");
+    return true;
+}
 
-    reset_machine(true);
+// Writes the screenshots asked for frame j; false when one could not be
+// written (the run goes on).
+static bool take_screenshots(const RunOptions& options, int64_t j) {
+    bool written = true;
+    for (int i = 0; i < options.screenshot_count; i++) {
+        const ScreenshotRequest& shot = options.screenshots[i];
+        if (shot.frame != j) continue;
+        if (png_write_rgb(shot.path, framebuffer, kScreenWidth, kScreenHeight) != 0) {
+            fprintf(stderr, "error: cannot write %s\n", shot.path);
+            written = false;
+        } else {
+            fprintf(stderr, "[halvorn] frame %" PRId64 " -> %s\n", j, shot.path);
+        }
+    }
+    return written;
+}
 
+// One video frame: 264 lines, VBlank 574 cycles into line 240, then audio.
+static void run_frame() {
+    int64_t f = frame_start;
+    for (int k = 0; k < kLinesPerFrame; k++) {
+        run_until(f + kCyclesPerLine * k);
+        if (k >= kFirstVisibleLine && k <= kLastVisibleLine) {
+            int row = k - kFirstVisibleLine;
+            render_line(row, framebuffer + row * kScreenWidth);
+        }
+        if (k == kVblankLine) {
+            run_until(f + kCyclesPerLine * kVblankLine + kVblankDelay);
+            lspc_vblank();
+        }
+    }
+    // Line 263 runs with frame_start still at this frame, so the line
+    // counter reads 263 there.
+    run_until(f + kCyclesPerFrame);
+    frame_start = f + kCyclesPerFrame;
+    sound_catch_up();
+    uint64_t n = sound_fetch_samples(frame_audio, kMaxAudioFrames);
+    output_audio(frame_audio, n);
+}
+
+// Until --frames is reached, the user quits or a signal asks to stop. False
+// when a screenshot could not be written.
+static bool run_frames(const RunOptions& options) {
+    bool screenshots_written = true;
+    set_stop_signals(request_stop);
     for (int64_t j = 0; options.frames < 0 || j < options.frames; j++) {
         InputState input;
         memset(&input, 0, sizeof input);
         if (!output_frame(j == 0 ? nullptr : framebuffer, &input) || stop_requested) break;
         apply_input_script(j, &input);
         io_set_inputs(&input);
-        int64_t f = frame_start;
-        for (int k = 0; k < kLinesPerFrame; k++) {
-            run_until(f + kCyclesPerLine * k);
-            if (k >= kFirstVisibleLine && k <= kLastVisibleLine) {
-                int row = k - kFirstVisibleLine;
-                render_line(row, framebuffer + row * kScreenWidth);
-            }
-            if (k == kVblankLine) {
-                run_until(f + kCyclesPerLine * kVblankLine + kVblankDelay);
-                lspc_vblank();
-            }
-        }
-        // Line 263 runs with frame_start still at this frame, so the line
-        // counter reads 263 there.
-        run_until(f + kCyclesPerFrame);
-        frame_start = f + kCyclesPerFrame;
-        sound_catch_up();
-        uint64_t n = sound_fetch_samples(frame_audio, kMaxAudioFrames);
-        output_audio(frame_audio, n);
-        for (int i = 0; i < options.screenshot_count; i++) {
-            const ScreenshotRequest& shot = options.screenshots[i];
-            if (shot.frame != j) continue;
-            if (png_write_rgb(shot.path, framebuffer, kScreenWidth, kScreenHeight) != 0)
-                fprintf(stderr, "error: cannot write %s\n", shot.path);
-            else
-                fprintf(stderr, "[halvorn] frame %" PRId64 " -> %s\n", j, shot.path);
-        }
+        run_frame();
+        screenshots_written &= take_screenshots(options, j);
     }
+    set_stop_signals(SIG_DFL);
+    return screenshots_written;
+}
 
+// The last picture once more, the statistics, the miss list, the outputs.
+// A screenshot, miss list, recording or WAV file that could not be written
+// is lost output: the run does not end as a success.
+static int shut_down(const RunOptions& options, bool screenshots_written) {
     InputState input;
     memset(&input, 0, sizeof input);
     output_frame(framebuffer, &input);
     print_exec_stats();
-    // A miss list, recording or WAV file that could not be written is lost
-    // output: the run does not end as a success.
-    int exit_code = 0;
+    int exit_code = screenshots_written ? 0 : 1;
     if (options.dump_misses_path && dump_misses(options.dump_misses_path) != 0) exit_code = 1;
     if (output_close() != 0) exit_code = 1;
     video_shutdown();
     return exit_code;
+}
+
+int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoint* entry_points,
+                 uint64_t entry_point_count) {
+    install_crash_handler();
+    RunOptions options;
+    if (parse_options(argc, argv, &options) != 0) return 2;
+    if (options.input_path && load_input_script(options.input_path) != 0) return 1;
+    if (!load_rom_set(options, game_set) || !check_rom_set(options, game_set) || !load_adpcm_roms(options, game_set))
+        return 1;
+    bool interp_only_mode = options.interp || entry_point_count == 0;
+    if (!start_machine(options, game_set, entry_points, entry_point_count, interp_only_mode)) return 1;
+    if (!open_outputs(options, game_set)) return 1;
+    fprintf(stderr, "[halvorn] %s: %zu recompiled entry points%s\n", game_set->short_name,
+            (size_t)entry_point_count, interp_only_mode ? ", interpreter only" : "");
+    reset_machine(true);
+    bool screenshots_written = run_frames(options);
+    return shut_down(options, screenshots_written);
 }

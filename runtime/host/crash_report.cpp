@@ -27,11 +27,11 @@ static constexpr int kMaxFrames = 32;
 static constexpr int kMaxName = 255;
 static constexpr uintptr_t kStackOverflowReach = 65536;
 static constexpr size_t kAltStackSize = 1 << 20;  // libdw's unwinder and lookups are not small
-static constexpr unsigned kReportSeconds = 10;     // far more than a report takes unless it is stuck
 
 static const int kCaughtSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 static char alt_stack[kAltStackSize];
 static volatile sig_atomic_t fault_signal;
+static unsigned report_seconds = 10;  // far more than a report takes unless it is stuck
 
 // The code the header prints, in the numbering a Windows build of the report
 // uses for the same fault; docs/crash-report.md has the table.
@@ -188,7 +188,7 @@ static void arm_report_timeout(int signal_number) {
     sigemptyset(&unblock);
     sigaddset(&unblock, SIGALRM);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    alarm(kReportSeconds);
+    alarm(report_seconds);
 }
 
 static void crash_handler(int signal_number, siginfo_t* info, void* context) {
@@ -203,6 +203,8 @@ static void crash_handler(int signal_number, siginfo_t* info, void* context) {
     signal(signal_number, SIG_DFL);
     raise(signal_number);
 }
+
+void set_crash_report_time_limit(unsigned seconds) { report_seconds = seconds; }
 
 void install_crash_handler() {
     stack_t stack;

@@ -15,8 +15,8 @@ static int muted;
 int output_open(const char* title, int scale, int fullscreen, int headless_run, const char* record_path) {
     headless = headless_run;
     muted = 0;
-    if (record_path && record_start(record_path) != 0) return -1;
-    return headless ? 0 : host_open(title, scale, fullscreen);
+    if (!headless && host_open(title, scale, fullscreen) != 0) return -1;
+    return record_path ? record_start(record_path) : 0;
 }
 
 // The picture is recorded before the events are polled, so the frame

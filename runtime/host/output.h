@@ -8,8 +8,10 @@
 struct InputState;
 struct AudioFrame;
 
-// Starts ffmpeg when record_path is given, then opens the window unless
-// headless. 0, or -1 after an "error: " line.
+// Opens the window unless headless, then starts ffmpeg when record_path is
+// given: ffmpeg empties the file it writes, so it comes after every output
+// that can fail (the WAV file is opened before this). 0, or -1 after an
+// "error: " line.
 int output_open(const char* title, int scale, int fullscreen, int headless, const char* record_path);
 // frame is the framebuffer or null; false means the user asked to quit.
 bool output_frame(const uint32_t* frame, InputState* input);
@@ -23,9 +25,10 @@ void output_set_mute();
 // the run (its error line was printed then), else 0.
 int output_close();
 
-// Creates the WAV file with an empty header. 0, or -1 after "error: cannot
-// write %s". A write that fails later prints the same line once and the file
-// is closed.
+// Opens (or creates) the WAV file for writing without emptying it: an
+// existing file is replaced only once the run has started, when the first
+// samples arrive. 0, or -1 after "error: cannot write %s". A write that fails
+// later prints the same line once and the file is closed.
 int wav_open(const char* path);
 // The 44 header bytes for data_bytes of samples at the file's position; 0 or
 // -1 when the write fails.

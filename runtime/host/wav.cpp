@@ -1,10 +1,17 @@
 // The WAV writer: 16-bit stereo PCM at 55,555 Hz, a 44-byte header and the
-// samples, nothing else. The header is written with data size 0 at open and
-// rewritten with the final size at the end, so a run that never reaches the
-// end leaves a file that says it is empty. Every write and the close are
+// samples, nothing else. Opening the file at start-up neither empties nor
+// writes it, so a start-up that fails after it (ffmpeg, the window) leaves an
+// existing file as it was; the file is emptied and given its header with
+// data size 0 when the first samples arrive (or at the end of a run without
+// any), and the header is rewritten with the final size at the end, so a run
+// that never reaches the end leaves a file that says it is empty. Every write and the close are
 // checked; after the first failure the file is closed and no more is written.
 // The header's sizes are 32-bit, so the samples stop (with one warning) where
 // the RIFF size would overflow, about 5.4 hours in, and the file stays valid.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +31,7 @@ static const char kTooLong[] = "warning: %s is full at 4 GB; the rest of the sou
 static FILE* wav_file;
 static char* wav_path;
 static uint32_t wav_data_bytes;  // at most kMaxDataBytes
+static bool wav_started;  // emptied and given its first header
 static bool wav_full;
 static bool wav_failed;  // a write failed: the file is incomplete
 static uint8_t sample_bytes[kChunkFrames * kBytesPerFrame];
@@ -67,21 +75,38 @@ static void drop_file(bool report) {
 }
 
 int wav_open(const char* path) {
-    FILE* file = fopen(path, "wb");
-    if (!file || wav_write_header(file, 0) != 0) {
-        if (file) fclose(file);
+    int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0) close(fd);
         fprintf(stderr, kCannotWrite, path);
         return -1;
     }
     wav_file = file;
     wav_path = strdup(path);
     wav_data_bytes = 0;
+    wav_started = false;
     wav_full = false;
     wav_failed = false;
     return 0;
 }
 
+// Empties the file (a device such as /dev/null is written as it is) and
+// writes the header with data size 0; false when that fails.
+static bool start_file() {
+    wav_started = true;
+    struct stat info;
+    int fd = fileno(wav_file);
+    if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) return false;
+    return wav_write_header(wav_file, 0) == 0;
+}
+
 void wav_append(const AudioFrame* frames, uint64_t count) {
+    if (wav_file && !wav_started && !start_file()) {
+        fclose(wav_file);
+        drop_file(true);
+        return;
+    }
     while (wav_file && !wav_full && count > 0) {
         uint64_t n = count < kChunkFrames ? count : kChunkFrames;
         uint64_t room = (kMaxDataBytes - wav_data_bytes) / kBytesPerFrame;
@@ -109,7 +134,8 @@ void wav_append(const AudioFrame* frames, uint64_t count) {
 
 int wav_finish() {
     if (wav_file) {
-        bool ok = fseek(wav_file, 0, SEEK_SET) == 0 && wav_write_header(wav_file, wav_data_bytes) == 0;
+        bool ok = (wav_started || start_file()) && fseek(wav_file, 0, SEEK_SET) == 0 &&
+                  wav_write_header(wav_file, wav_data_bytes) == 0;
         if (fclose(wav_file) != 0) ok = false;
         drop_file(!ok);
     }

@@ -30,6 +30,10 @@ using Cpu = Z80Cpu;
 
 static constexpr char kUnknownEdMessage[] = "unknown ED opcode: %02X\n";
 
+// The undefined ED opcodes already reported: each value is reported once per
+// run, so a program that runs into data cannot flood standard error.
+static bool unknown_ed_reported[256];
+
 static constexpr uint8_t kFlagS = 0x80;
 static constexpr uint8_t kFlagZ = 0x40;
 static constexpr uint8_t kFlagY = 0x20;
@@ -848,7 +852,10 @@ static void ed_op(Cpu* cpu) {
                                 OP == 0x4E || OP == 0x6E || OP == 0x77 || OP == 0x7F;
 
     if constexpr (kUndefined) {
-        std::fprintf(stderr, kUnknownEdMessage, static_cast<unsigned>(OP));
+        if (!unknown_ed_reported[OP]) {
+            unknown_ed_reported[OP] = true;
+            std::fprintf(stderr, kUnknownEdMessage, static_cast<unsigned>(OP));
+        }
     } else if constexpr (x == 2) {
         block_op<y, z>(cpu);
     } else if constexpr (z == 0) {  // IN r,(C); y = 6 is IN F,(C), which keeps the value nowhere

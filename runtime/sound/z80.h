@@ -44,6 +44,8 @@ constexpr uint8_t kZ80NmiPending = 0x10;  // set by z80_nmi, cleared when the NM
 void z80_reset(Z80Cpu* cpu);
 // Runs one instruction (or one 4-T-state idle cycle while halted), then takes
 // a pending NMI or maskable interrupt; adds every T-state spent to t_states.
+// An undefined ED opcode prints "unknown ED opcode: %02X" the first time its
+// value runs in the process and acts as an 8-T-state no-operation.
 void z80_step(Z80Cpu* cpu);
 // Latches an NMI request; it is taken at the end of the next z80_step.
 void z80_nmi(Z80Cpu* cpu);

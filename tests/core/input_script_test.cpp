@@ -63,6 +63,9 @@ TEST(InputScript, LineFormsAndRanges) {
         {"no final newline", "7 c", 7, 12, 0, 0x40},
         {"huge frame clamps", "99999999999-99999999999 d\n", INT32_MAX, INT32_MAX, 0, 0x80},
         {"2^32 does not wrap to 0", "4294967296 a\n", INT32_MAX, INT32_MAX, 0, 0x10},
+        {"six frames from the 64-bit maximum", "9223372036854775807 start\n", INT32_MAX, INT32_MAX, 2, 1},
+        {"six frames from past the 64-bit maximum", "99999999999999999999 start\n", INT32_MAX, INT32_MAX, 2, 1},
+        {"six frames from the 64-bit minimum", "-9223372036854775808 start\n", INT32_MIN, INT32_MIN, 2, 1},
     };
     for (auto& c : cases) {
         Loaded l = load(c.text);
@@ -102,6 +105,17 @@ TEST(InputScript, LongLinesStayWhole) {
     EXPECT_EQ(30, script_rows[1].first_frame);
     l = load(std::string(5000, '#') + "\n40 START\n");
     EXPECT_NE(std::string::npos, l.err.find(":2: unknown button"));
+}
+
+TEST(InputScript, LineOver64KBEndsTheLoadWithItsNumber) {
+    Loaded l = load("1 a\n" + std::string(65536, '#') + "\n2 b\n");  // exactly 64 KB: read
+    ASSERT_EQ(0, l.result) << l.err;
+    EXPECT_EQ(2u, script_row_count);
+    std::string path = write_script("1 a\n\n" + std::string(65537, '#') + "\n2 b\n");
+    clear_input_script();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, load_input_script(path.c_str()));
+    EXPECT_EQ(path + ":3: line too long\n", testing::internal::GetCapturedStderr());
 }
 
 TEST(InputScript, NamesWordIsCutAt199Characters) {
@@ -150,6 +164,10 @@ TEST(InputScript, MissingFile) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(-1, load_input_script("/nonexistent/script.txt"));
     EXPECT_EQ("error: cannot open /nonexistent/script.txt\n", testing::internal::GetCapturedStderr());
+    std::string dir = testing::TempDir();  // a directory opens for reading, but is no script
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, load_input_script(dir.c_str()));
+    EXPECT_EQ("error: cannot open " + dir + "\n", testing::internal::GetCapturedStderr());
 }
 
 }  // namespace

@@ -82,9 +82,8 @@ TEST(Options, ValuesAndOrder) {
         {"bios path follows the final rom path", {"--rom-path", "a", "--rom-path", "b"}, "b", "b", -1, 0},
         {"a value may begin with a dash", {"--rom-path", "--headless"}, "--headless", "--headless", -1, 0},
         {"later frames win", {"--frames", "10", "--frames", "20"}, "roms", "roms", 20, 0},
-        {"frames not a number", {"--frames", "x"}, "roms", "roms", 0, 0},
         {"negative frames", {"--frames", "-7"}, "roms", "roms", -7, 0},
-        {"leading number", {"--frames", "12abc"}, "roms", "roms", 12, 0},
+        {"explicit plus", {"--frames", "+7"}, "roms", "roms", 7, 0},
         {"huge frames clamp", {"--frames", "99999999999999999999"}, "roms", "roms", INT32_MAX, 0},
         {"2^32 + 5 does not wrap", {"--frames", "4294967301"}, "roms", "roms", INT32_MAX, 0},
         {"hugely negative clamps", {"--frames", "-99999999999"}, "roms", "roms", INT32_MIN, 0},
@@ -100,13 +99,13 @@ TEST(Options, ValuesAndOrder) {
 }
 
 TEST(Options, Screenshots) {
-    Parsed p = parse({"--screenshot", "120:a.png", "--screenshot", "120:b.png", "--screenshot", "x:c.png",
+    Parsed p = parse({"--screenshot", "120:a.png", "--screenshot", "120:b.png", "--screenshot", "-3:c.png",
                       "--screenshot", "7:dir:with:colons.png"});
     ASSERT_EQ(0, p.result);
     ASSERT_EQ(4, p.options.screenshot_count);
     EXPECT_EQ(120, p.options.screenshots[1].frame);
     EXPECT_STREQ("b.png", p.options.screenshots[1].path);
-    EXPECT_EQ(0, p.options.screenshots[2].frame);
+    EXPECT_EQ(-3, p.options.screenshots[2].frame);
     EXPECT_STREQ("dir:with:colons.png", p.options.screenshots[3].path);
 
     std::vector<std::string> args;
@@ -131,6 +130,15 @@ TEST(Options, UsageErrors) {
         {"--scale", "x"},
         {"--scale", "6710887"},  // 320 times this overflows an int
         {"--scale", "99999999999"},
+        {"--scale", "2x"},
+        {"--frames", "abc"},
+        {"--frames", "12abc"},
+        {"--frames", ""},
+        {"--frames", "-"},
+        {"--frames", " 5"},
+        {"--screenshot", "x:a.png"},
+        {"--screenshot", ":a.png"},
+        {"--screenshot", "5a:a.png"},
     };
     for (const auto& args : cases) EXPECT_EQ(-1, parse(args).result) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     EXPECT_EQ(0, parse({"--scale", "6710886"}).result);

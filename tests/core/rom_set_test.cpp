@@ -36,10 +36,10 @@ struct Load {
     std::string err;
 };
 
-Load load_file(const RomDir& dir, const char* name) {
+Load load_file(const RomDir& dir, const char* name, uint64_t max_bytes = UINT64_MAX) {
     Load l = {nullptr, 12345, ""};
     testing::internal::CaptureStderr();
-    l.data = load_rom_file(dir.path.c_str(), name, &l.size);
+    l.data = load_rom_file(dir.path.c_str(), name, max_bytes, &l.size);
     l.err = testing::internal::GetCapturedStderr();
     return l;
 }
@@ -62,6 +62,54 @@ TEST(LoadRomFile, WholeFileAndFailures) {
         Load l = load_file(dir, name);
         EXPECT_EQ(nullptr, l.data) << name;
         EXPECT_EQ(12345u, l.size) << name;
+        EXPECT_EQ("error: cannot open " + dir.path + "/" + name + "\n", l.err) << name;
+    }
+}
+
+// A file of kHuge bytes that takes no room on disk: a loader that read it
+// whole would need a terabyte of memory.
+constexpr uint64_t kHuge = (1ull << 40) + 4096;
+
+void make_sparse(const RomDir& dir, const char* name, std::vector<uint8_t> head) {
+    dir.write(name, head);
+    ASSERT_EQ(0, truncate((dir.path + "/" + name).c_str(), (off_t)kHuge));
+}
+
+TEST(LoadRomFile, ReadsAtMostTheBytesAskedFor) {
+    RomDir dir;
+    dir.write("a.bin", counting(300));
+    make_sparse(dir, "huge.bin", counting(8, 0x40));
+    struct {
+        const char* name;
+        uint64_t max_bytes;
+        uint64_t size;
+    } cases[] = {
+        {"a.bin", 100, 100},
+        {"a.bin", 300, 300},
+        {"a.bin", 301, 300},
+        {"a.bin", 0, 0},
+        {"huge.bin", 4096, 4096},
+    };
+    for (auto& c : cases) {
+        Load l = load_file(dir, c.name, c.max_bytes);
+        ASSERT_NE(nullptr, l.data) << c.name << " " << c.max_bytes;
+        EXPECT_EQ(c.size, l.size) << c.name << " " << c.max_bytes;
+        EXPECT_EQ("", l.err);
+        if (c.size > 7) {
+            EXPECT_EQ(c.name[0] == 'a' ? 7 : 0x47, l.data[7]) << c.name;
+        }
+        free(l.data);
+    }
+}
+
+TEST(LoadRomFile, OnlyARegularFileLoads) {
+    RomDir dir;
+    ASSERT_EQ(0, mkfifo((dir.path + "/fifo").c_str(), 0644));  // no writer: opening it for reading would block
+    ASSERT_EQ(0, symlink("/dev/zero", (dir.path + "/zero").c_str()));
+    ASSERT_EQ(0, symlink("/dev/null", (dir.path + "/null").c_str()));
+    for (const char* name : {"fifo", "zero", "null"}) {
+        Load l = load_file(dir, name);
+        EXPECT_EQ(nullptr, l.data) << name;
         EXPECT_EQ("error: cannot open " + dir.path + "/" + name + "\n", l.err) << name;
     }
 }
@@ -143,6 +191,19 @@ TEST(LoadRomLayout, RowOutsideItsFileOrTheImage) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(nullptr, load_rom_layout(dir.path.c_str(), &missing));
     EXPECT_EQ("error: cannot open " + dir.path + "/nope\n", testing::internal::GetCapturedStderr());
+}
+
+TEST(LoadRomLayout, ReadsOnlyTheRowsRanges) {
+    RomDir dir;
+    std::vector<uint8_t> head = counting(64);
+    make_sparse(dir, "p2", head);
+    GameSet set = layout_set(16, {{"p2", 32, 0, 16, 1}});
+    uint8_t* image = load_rom_layout(dir.path.c_str(), &set);
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(33, image[0]);
+    EXPECT_EQ(32, image[1]);
+    EXPECT_EQ(46, image[15]);
+    free(image);
 }
 
 GameSet pair_set(uint32_t c_size, std::vector<RomPair> pairs) {

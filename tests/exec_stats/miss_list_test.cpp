@@ -1,7 +1,8 @@
 // The uncovered entry points and the miss list file: one note per routine
 // slot, the list limit, merging of the file's lines (case, "0x", blanks,
 // duplicates, junk, long lines, wide numbers), the overflow of the initial
-// array by a long file, and a write failure that keeps the old file.
+// array by a long file, and the failures that keep the old file (a write
+// that fails, a line over 64 KB, a list that is not a regular file).
 #include <string>
 
 #include "exec_stats_fixture.h"
@@ -52,15 +53,42 @@ TEST_F(ExecStats, FileLinesMergeByValueWithThisRunsEntries) {
     EXPECT_EQ(read_file(list), "00001F\n000100\n000200\nC00402\n1234567\n");
 }
 
-TEST_F(ExecStats, ALongLineIsReadInPiecesOf63) {
+TEST_F(ExecStats, LinesAreReadWholeUpTo64KB) {
     std::string list = path("misses.txt");
-    write_file(list, std::string(63, 'z') + "ABCDEF\n" + std::string(63, '0') + "77\n");
+    write_file(list, std::string(63, 'z') + "ABCDEF\n" +      // a word, whatever follows it
+                         std::string(63, '0') + "77\n" +     // one number of 65 digits
+                         "C00400" + std::string(65530, ' ') + "\n");  // exactly 64 KB
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(list.c_str()), 0);
     testing::internal::GetCapturedStderr();
-    // The first line's second piece begins with a number; the second line's
-    // first piece is 63 zeros (0) and its second piece is 77.
-    EXPECT_EQ(read_file(list), "000000\n000077\nABCDEF\n");
+    EXPECT_EQ(read_file(list), "000077\nC00400\n");
+}
+
+TEST_F(ExecStats, ALineOver64KBKeepsTheOldFileAndNamesTheLine) {
+    std::string list = path("misses.txt");
+    std::string text = "000100\n" + std::string(65537, '0') + "\n000200\n";
+    write_file(list, text);
+    note_uncovered_entry(0x000300);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dump_misses(list.c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), list + ":2: line too long\n");
+    EXPECT_EQ(read_file(list), text);
+}
+
+TEST_F(ExecStats, AListThatIsNotARegularFileIsNeitherReadNorReplaced) {
+    std::string fifo = path("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: opening it for reading would block
+    note_uncovered_entry(0x000300);
+    for (const std::string& list : {fifo, std::string("/dev/zero")}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dump_misses(list.c_str()), -1) << list;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
+        struct stat st;
+        EXPECT_NE(stat((list + ".tmp").c_str(), &st), 0) << list;  // nothing left behind
+    }
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(ExecStats, AMissingFileIsAnEmptyList) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/crash_report.h"
@@ -88,8 +89,10 @@ NO_SANITIZE int crash_twice() {
     return crash_null_write();
 }
 
+// A second argument, when given, is the report's time limit in seconds.
 int main(int argc, char** argv) {
     install_crash_handler();
+    if (argc > 2) set_crash_report_time_limit((unsigned)atoi(argv[2]));
     fprintf(stderr, "[probe] before the fault\n");
     const char* what = argc > 1 ? argv[1] : "";
     if (!strcmp(what, "null")) return crash_null_write();

@@ -116,13 +116,14 @@ TEST(CrashReport, FaultInsideTheReportEndsTheProcess) {
 }
 
 // A report that cannot go on (here: it needs the allocator whose lock the
-// fault left held) must not keep the process alive: it is cut short and the
-// process still ends by the fault's signal, after the header.
+// fault left held) must not keep the process alive: it is cut short (after
+// one second here) and the process still ends by the fault's signal, after
+// the header.
 TEST(CrashReport, StuckReportStillEndsTheProcess) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizer's allocator replaces the C library's";
 #endif
-    ChildResult r = run_child({CRASH_PROBE, "malloc-locked"}, {}, 40);
+    ChildResult r = run_child({CRASH_PROBE, "malloc-locked", "1"}, {}, 8);
     ASSERT_FALSE(r.timed_out) << "the crash report hung\n" << r.err;
     ASSERT_TRUE(WIFSIGNALED(r.status)) << "status " << r.status << "\n" << r.err;
     EXPECT_EQ(WTERMSIG(r.status), SIGSEGV);

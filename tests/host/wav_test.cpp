@@ -1,6 +1,7 @@
 // The WAV sink through the output sinks of a headless run: the header bytes
 // against their table, the size, what sox reads back, the header of a file
-// that was never finished, --mute, and writes that fail.
+// that was never finished, --mute, an existing file that is kept until the
+// samples begin, and writes that fail.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -109,6 +110,20 @@ TEST_F(WavTest, EmptyRunLeavesOnlyTheHeader) {
     ASSERT_EQ(file.size(), 44u);
     EXPECT_EQ(le32(file, 4), 36u);
     EXPECT_EQ(le32(file, 40), 0u);
+}
+
+// Opening leaves an existing file as it is (a start-up can still fail after
+// it); the first samples replace it.
+TEST_F(WavTest, AnExistingFileIsReplacedOnlyWhenTheSamplesBegin) {
+    std::string old(100, 'k');
+    write_file(path, old);
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    EXPECT_EQ(read_file(path), old);
+    feed(tone(10));
+    output_close();
+    std::string file = read_file(path);
+    ASSERT_EQ(file.size(), 44u + 40u);
+    EXPECT_EQ(le32(file, 40), 40u);
 }
 
 TEST_F(WavTest, FailuresPrintOneLineEach) {

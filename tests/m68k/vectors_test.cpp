@@ -6,8 +6,11 @@
 // the behaviours the system defines differently from the chip are masked
 // or skipped by the table below, once each. Cycle totals that agree with
 // the chip are counted for information only.
-// The vector directory: HALVORN_M68K_VECTORS, or the shared test data.
+// The vector directory is the first argument (the build's
+// HALVORN_M68K_VECTORS); its files are NAME.json.bin, or the same gzipped as
+// NAME.json.bin.gz.
 #include <dirent.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -118,14 +121,17 @@ bool read_vector(Reader& r, Vector& v) {
     return r.ok;
 }
 
+// gzread reads a file that is not gzipped as it is.
 bool read_file(const std::string& path, std::vector<Vector>& out) {
-    FILE* f = fopen(path.c_str(), "rb");
+    gzFile f = gzopen(path.c_str(), "rb");
     if (!f) return false;
     std::vector<uint8_t> data;
     uint8_t buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + got);
-    fclose(f);
+    int got;
+    while ((got = gzread(f, buffer, sizeof buffer)) > 0) data.insert(data.end(), buffer, buffer + got);
+    bool read = got == 0;
+    gzclose(f);
+    if (!read) return false;
     Reader r{data, 0};
     if (r.u32() != 0x1A3F5D71) return false;
     uint32_t count = r.u32();
@@ -366,15 +372,23 @@ int run_vector(const std::string& file, const Vector& v, bool* cycles_agree) {
 
 }  // namespace
 
-int main() {
-    const char* env = getenv("HALVORN_M68K_VECTORS");
-    std::string dir = env && *env ? env : HALVORN_SOURCE_DIR "/../shared/testdata/m68000";
+static bool ends_with(const std::string& s, const char* tail) {
+    size_t n = strlen(tail);
+    return s.size() > n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        printf("usage: %s VECTOR_DIRECTORY\n", argv[0]);
+        return 1;
+    }
+    std::string dir = argv[1];
     if (const char* v = getenv("HALVORN_M68K_VERBOSE")) verbose_failures = atoi(v);
     std::vector<std::string> files;
     if (DIR* d = opendir(dir.c_str())) {
         while (dirent* e = readdir(d)) {
             std::string n = e->d_name;
-            if (n.size() > 9 && n.compare(n.size() - 9, 9, ".json.bin") == 0) files.push_back(n);
+            if (ends_with(n, ".json.bin") || ends_with(n, ".json.bin.gz")) files.push_back(n);
         }
         closedir(d);
     }

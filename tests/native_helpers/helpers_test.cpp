@@ -13,9 +13,9 @@
 #include "generated/native_helpers.h"
 #include "m68k/interp.h"
 
-// The guest CPU record and counters that the runtime's core would own.
+// The guest CPU record and instruction counter that the runtime's core
+// would own; the recording bus keeps the clock.
 CpuState cpu;
-int64_t cycles;
 int64_t instructions;
 
 namespace {

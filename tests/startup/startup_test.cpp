@@ -119,7 +119,9 @@ TEST(Startup, HelpPrintsTheUsageByteForByte) {
 }
 
 TEST(Startup, UsageErrorsExitWithTwo) {
-    const std::vector<std::string> cases[] = {{"--bogus"}, {"--rom-path"}, {"--screenshot", "x.png"}, {"--scale", "0"}};
+    const std::vector<std::string> cases[] = {{"--bogus"},           {"--rom-path"},
+                                              {"--screenshot", "x.png"}, {"--scale", "0"},
+                                              {"--frames", "abc"},       {"--screenshot", "x:a.png"}};
     for (const auto& args : cases) {
         ProcessResult r = halvorn(args);
         EXPECT_EQ(2, r.exit_code) << args[0];
@@ -188,6 +190,40 @@ TEST(Startup, DirectoryWhereARomFileBelongsIsAnOpenFailure) {
     EXPECT_EQ("error: cannot open " + bios + "/sfix.sfix\n" + kMissing, r.err);
 }
 
+// A FIFO without a writer would block an ordinary open for ever.
+TEST(Startup, FifoWhereARomFileBelongsIsAnOpenFailure) {
+    std::string bios = bios_variant("fifo_bios", "", {});
+    unlink((bios + "/sfix.sfix").c_str());
+    ASSERT_EQ(0, mkfifo((bios + "/sfix.sfix").c_str(), 0644));
+    ProcessResult r =
+        halvorn({"--rom-path", fixture().games, "--bios-path", bios, "--headless", "--frames", "1"}, 10);
+    ASSERT_FALSE(r.timed_out) << "the start-up blocked on the FIFO";
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ("error: cannot open " + bios + "/sfix.sfix\n" + kMissing, r.err);
+}
+
+// Every file but the sprite pairs (whose sizes must fit the sprite image) a
+// terabyte long and sparse: only the bytes the machine uses are read.
+TEST(Startup, HugeRomFilesAreReadOnlyAsFarAsTheyAreUsed) {
+    std::string dir = temp_dir("huge");
+    for (const auto& file : kGameFiles) {
+        std::string path = dir + "/" + file.name;
+        write_file(path, std::vector<uint8_t>(std::min<size_t>(file.size, 4096)));
+        bool sprite = std::string(file.name).find("-c") != std::string::npos;
+        off_t size = sprite ? (off_t)file.size : (off_t)1 << 40;
+        ASSERT_EQ(0, truncate(path.c_str(), size)) << file.name;
+    }
+    for (const char* name : {"sp-s2.sp1", "sfix.sfix", "sm1.sm1", "000-lo.lo"}) {
+        std::string path = dir + "/" + name;
+        write_file(path, name == std::string("sp-s2.sp1") ? system_rom(131072) : std::vector<uint8_t>(4096));
+        ASSERT_EQ(0, truncate(path.c_str(), (off_t)1 << 40)) << name;
+    }
+    ProcessResult r = halvorn({"--rom-path", dir, "--headless", "--frames", "2"}, 60);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(0u, r.err.find(kBanner)) << r.err;
+}
+
 TEST(Startup, BiosOptionNamesTheSystemRom) {
     std::string bios = bios_variant("named_bios", "", {});
     rename((bios + "/sp-s2.sp1").c_str(), (bios + "/other.bin").c_str());
@@ -223,13 +259,86 @@ TEST(Startup, InputScriptErrorsEndTheStartUp) {
     EXPECT_EQ("error: cannot open " + dir + "/none.txt\n", r.err);
 }
 
-TEST(Startup, ScreenshotThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+// The run goes on after the failed screenshot and ends with exit code 1.
+TEST(Startup, InputThatIsNoScriptEndsTheStartUp) {
+    std::string dir = temp_dir("input_kinds");
+    struct {
+        std::string input;
+        std::string err;
+    } cases[] = {
+        {dir, "error: cannot open " + dir + "\n"},
+        {"/dev/zero", "/dev/zero:1: line too long\n"},  // one line without end
+    };
+    for (const auto& c : cases) {
+        ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--input", c.input}, 30);
+        ASSERT_FALSE(r.timed_out) << c.input;
+        EXPECT_EQ(1, r.exit_code) << c.input;
+        EXPECT_EQ(c.err, r.err);
+    }
+}
+
+// A directory holding an "ffmpeg" that empties the file it is asked to write
+// and then reads its input, as the real one does, and writes its process id
+// to ffmpeg.pid; a PATH entry for it.
+std::string fake_ffmpeg(const std::string& name, const char* body) {
+    std::string dir = temp_dir(name);
+    std::string script = dir + "/ffmpeg";
+    std::string text = std::string("#!/bin/sh\necho $$ > ") + dir + "/ffmpeg.pid\n" + body;
+    write_file(script, std::vector<uint8_t>(text.begin(), text.end()));
+    chmod(script.c_str(), 0755);
+    return dir;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A start-up that fails at an output leaves the other outputs' files as they
+// were: the WAV file is checked before ffmpeg starts, and ffmpeg failing to
+// start does not empty the WAV file.
+TEST(Startup, OutputsThatFailAtStartUpDestroyNoFile) {
+    std::string dir = temp_dir("keep");
+    std::string bin = fake_ffmpeg("fake_ffmpeg", "for last; do :; done\n: > \"$last\"\nexec cat > /dev/null\n");
+    std::string video = dir + "/ok.mp4", sound = dir + "/ok.wav";
+    write_file(video, {'k', 'e', 'e', 'p'});
+    write_file(sound, {'k', 'e', 'e', 'p'});
+    std::string path_with_fake = "PATH=" + bin + ":/usr/bin:/bin";
+    ProcessResult r = run_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless", "--frames", "1",
+                                   "--record", video, "--wav", "/nonexistent/x.wav"},
+                                  {path_with_fake}, 30);
+    EXPECT_EQ(1, r.exit_code) << r.err;
+    EXPECT_EQ("error: cannot write /nonexistent/x.wav\n", r.err);
+    EXPECT_EQ("keep", read_text(video));
+    std::string empty_bin = temp_dir("no_ffmpeg");
+    r = run_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless", "--frames", "1", "--record", video,
+                     "--wav", sound},
+                    {"PATH=" + empty_bin}, 30);
+    EXPECT_EQ(1, r.exit_code) << r.err;
+    EXPECT_EQ("error: cannot start ffmpeg for --record\n", r.err);
+    EXPECT_EQ("keep", read_text(sound));
+    // The check the fake makes: with both outputs good it does empty the file.
+    r = run_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless", "--frames", "1", "--record", video,
+                     "--wav", sound},
+                    {path_with_fake}, 30);
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ("", read_text(video));
+    EXPECT_EQ(0u, read_text(sound).find("RIFF"));
+}
+
+TEST(Startup, ScreenshotThatCannotBeWrittenIsReportedAndTheRunEndsWithOne) {
+    std::string dir = temp_dir("shots");
     ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "3", "--screenshot",
-                               "1:/nonexistent/dir/a.png", "--screenshot", "9:/nonexistent/dir/never.png"});
-    EXPECT_EQ(0, r.exit_code);
-    EXPECT_NE(std::string::npos, r.err.find("error: cannot write /nonexistent/dir/a.png\n")) << r.err;
+                               "1:/nonexistent/dir/a.png", "--screenshot", "2:" + dir + "/b.png", "--screenshot",
+                               "9:/nonexistent/dir/never.png"});
+    EXPECT_EQ(1, r.exit_code);
+    size_t failed = r.err.find("error: cannot write /nonexistent/dir/a.png\n");
+    EXPECT_NE(std::string::npos, failed) << r.err;
+    EXPECT_LT(failed, r.err.find("[halvorn] frame 2 -> " + dir + "/b.png\n")) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find("never.png"));
     EXPECT_NE(std::string::npos, r.err.find("[exec]"));
+    struct stat st;
+    EXPECT_EQ(0, stat((dir + "/b.png").c_str(), &st));
 }
 
 TEST(Startup, OutputThatCannotBeWrittenEndsWithOne) {
@@ -262,6 +371,48 @@ TEST(Startup, SignalEndsAHeadlessRunWithItsShutdown) {
         EXPECT_EQ(0, r.exit_code) << sig << r.err;
         EXPECT_NE(std::string::npos, r.err.find("[exec]")) << r.err;
     }
+}
+
+// Waits until the child's standard error holds text; false after 30 s.
+bool wait_for_err(const RunningProcess& p, const char* text) {
+    for (int i = 0; i < 3000; i++) {
+        if (read_text(p.err_path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// Here the frame loop is stuck writing to an ffmpeg that never reads: the
+// first signal cannot end the run at a frame boundary, the second ends the
+// process at once.
+TEST(Startup, SecondSignalEndsTheProcessAtOnce) {
+    std::string bin = fake_ffmpeg("stuck_ffmpeg", "exec sleep 60\n");
+    std::string video = temp_dir("stuck") + "/stuck.mp4";
+    RunningProcess p = start_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless", "--record", video},
+                                     {"PATH=" + bin + ":/usr/bin:/bin"});
+    ASSERT_TRUE(wait_for_err(p, "[halvorn]"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(p.pid, SIGINT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(p.pid, SIGINT);
+    ProcessResult r = wait_process(p, 10);
+    std::string pid = read_text(bin + "/ffmpeg.pid");
+    if (!pid.empty()) kill((pid_t)std::stoi(pid), SIGKILL);
+    EXPECT_FALSE(r.timed_out) << r.err;
+    EXPECT_EQ(SIGINT, r.signal) << r.err;
+}
+
+// Before the frame loop (here: opening a script FIFO that no one writes) a
+// signal ends the process at once.
+TEST(Startup, SignalOutsideTheFrameLoopEndsTheProcessAtOnce) {
+    std::string fifo = temp_dir("script_fifo") + "/script";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    RunningProcess p = start_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless", "--input", fifo});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(p.pid, SIGTERM);
+    ProcessResult r = wait_process(p, 10);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(SIGTERM, r.signal) << r.err;
 }
 
 }  // namespace

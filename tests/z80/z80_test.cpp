@@ -534,18 +534,24 @@ TEST_F(Z80Test, RegisterPortFormsPassC) {
 
 // ------------------------------------------------------------ undefined ED opcodes
 
-TEST_F(Z80Test, UndefinedEdOpcodesPrintAndActAsEightTStateNops) {
-    load(0x0000, {0xED, 0x77, 0xED, 0x4E, 0xED, 0x4E});
+// Each value is reported the first time it runs, and never again in the
+// process (no other test of this program runs these opcodes).
+TEST_F(Z80Test, UndefinedEdOpcodesPrintOnceEachAndActAsEightTStateNops) {
+    load(0x0000, {0xED, 0x77, 0xED, 0x4E, 0xED, 0x4E, 0xED, 0x77});
     cpu.interrupt_mode = 1;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(step(), 8u);
-    EXPECT_EQ(step(), 8u);
-    EXPECT_EQ(step(), 8u);
+    for (int i = 0; i < 4; i++) EXPECT_EQ(step(), 8u) << i;
     std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed, "unknown ED opcode: 77\nunknown ED opcode: 4E\nunknown ED opcode: 4E\n");
-    EXPECT_EQ(cpu.r, 6);
-    EXPECT_EQ(cpu.pc, 6);
+    EXPECT_EQ(printed, "unknown ED opcode: 77\nunknown ED opcode: 4E\n");
+    EXPECT_EQ(cpu.r, 8);
+    EXPECT_EQ(cpu.pc, 8);
     EXPECT_EQ(cpu.interrupt_mode, 1);
+    // A reset of the core does not make them new.
+    z80_reset(&cpu);
+    install();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(step(), 8u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 // ------------------------------------------------------------ flags

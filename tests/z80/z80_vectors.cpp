@@ -3,7 +3,8 @@
 // F, WZ, IFF1, IFF2, IM, RAM, the T-states and the port traffic compared.
 // The behaviours in which this core deliberately differs from the chip the
 // vectors were made from are listed once, in kDifferences, with what each one
-// masks. The vector directory is $HALVORN_Z80_VECTORS or the shared set.
+// masks. The vector directory is the first argument (the build's
+// HALVORN_Z80_VECTORS).
 // Prints per file passed, skipped and failed counts and a total line; exits 1
 // when any compared test fails or no file could be read.
 #include "sound/z80.h"
@@ -498,8 +499,11 @@ static std::string run_test(const TestCase& test) {
     for (const Difference& d : kDifferences) {
         if (d.applies(in)) rules[rule_count++] = &d;
     }
+    // The core reports an undefined ED opcode the first time its value runs.
+    static bool reported[256];
     char expected_message[64] = "";
-    if (in.page == Instruction::kEd && ed_undefined(in.op)) {
+    if (in.page == Instruction::kEd && ed_undefined(in.op) && !reported[in.op]) {
+        reported[in.op] = true;
         std::snprintf(expected_message, sizeof expected_message, "unknown ED opcode: %02X\n", in.op);
     }
 
@@ -529,9 +533,12 @@ static std::string run_test(const TestCase& test) {
     return report;
 }
 
-int main() {
-    const char* configured = std::getenv("HALVORN_Z80_VECTORS");
-    std::string directory = configured ? configured : HALVORN_SOURCE_DIR "/../shared/testdata/z80";
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::printf("usage: %s VECTOR_DIRECTORY\n", argv[0]);
+        return 1;
+    }
+    std::string directory = argv[1];
     std::vector<std::string> files;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {

@@ -32,7 +32,6 @@ const char kUsage[] =
     "                         [--misses FILE] [--depfile FILE] --out DIR\n"
     "       halvorn-recompile --game NAME --empty --out DIR\n";
 const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
-constexpr uint64_t kSystemRomSize = 131072;
 constexpr size_t kMaxLine = 65536;
 constexpr int kMaxRoutineInstructions = 1024;
 
@@ -84,7 +83,7 @@ uint32_t read_mapped_long(uint32_t address) {
 bool map_roms(const Arguments& a, const GameSet& set) {
     uint8_t* p_image = load_rom_layout(a.rom_path, &set);
     uint64_t system_size = 0;
-    uint8_t* system_rom = load_rom_file(a.bios_path, a.bios_file, &system_size);
+    uint8_t* system_rom = load_rom_file(a.bios_path, a.bios_file, kSystemRomSize, &system_size);
     if (!p_image || !system_rom) {
         fputs(kMissingRoms, stderr);
         return false;

@@ -1,0 +1,18 @@
+// Reading the program's text files (the input script, the miss list) line by
+// line. A line is capped at 64 KB, so a file without line ends (a device
+// such as /dev/zero, a binary file) stops at its first line instead of
+// growing one line until memory runs out.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+constexpr size_t kMaxLineBytes = 65536;
+
+// The message for a line over the cap, with the file's path and the line's
+// number (from 1).
+constexpr char kLineTooLong[] = "%s:%d: line too long\n";
+
+// Reads the next line into line, without its "\n": 1 when a line was read,
+// 0 at the end of the file, -1 when the line is longer than kMaxLineBytes.
+int read_text_line(FILE* file, std::string* line);
