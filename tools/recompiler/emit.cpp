@@ -151,11 +151,14 @@ std::string dreg_at(int n, int size) {
 }
 
 void set_dreg(int n, int size, const std::string& value) {
-    if (size == 4)
+    const char* keep = size == 1 ? "0xFFFFFF00u" : "0xFFFF0000u";
+    if (size != 4 && value == "0u")
+        out("%s &= %s;", dreg(n).c_str(), keep);
+    else if (size == 4)
         out("%s = %s;", dreg(n).c_str(), value.c_str());
     else
-        out("%s = (%s & %s) | (%s & %s);", dreg(n).c_str(), dreg(n).c_str(), size == 1 ? "0xFFFFFF00u" : "0xFFFF0000u",
-            value.c_str(), size_mask(size).c_str());
+        out("%s = (%s & %s) | (%s & %s);", dreg(n).c_str(), dreg(n).c_str(), keep, value.c_str(),
+            size_mask(size).c_str());
 }
 
 std::string sext(const std::string& value, int from_size) {

@@ -41,7 +41,10 @@ std::string add_sub(AddOp op, int size, const std::string& s, const std::string&
         out("uint64_t wide = (uint64_t)%s %s %s %s cpu.flag_x;", d.c_str(), add ? "+" : "-", s.c_str(), add ? "+" : "-");
         out("uint32_t r = (uint32_t)wide & %s;", m.c_str());
     } else {
-        out("uint32_t r = (%s %s %s) & %s;", d.c_str(), add ? "+" : "-", s.c_str(), m.c_str());
+        if (size == 4)
+            out("uint32_t r = %s %s %s;", d.c_str(), add ? "+" : "-", s.c_str());
+        else
+            out("uint32_t r = (%s %s %s) & %s;", d.c_str(), add ? "+" : "-", s.c_str(), m.c_str());
     }
     std::string carry;
     if (op == kOpAdd) carry = "r < " + d;

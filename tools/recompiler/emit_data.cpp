@@ -103,7 +103,10 @@ void emit_logic(const Insn& in) {
     std::string d = read_location(loc);
     static const char* const ops[3] = {"&", "|", "^"};
     int op = in.kind == kAnd ? 0 : in.kind == kOr ? 1 : 2;
-    out("uint32_t r = (%s %s %s) & %s;", d.c_str(), ops[op], s.c_str(), size_mask(in.size).c_str());
+    if (in.size == 4)
+        out("uint32_t r = %s %s %s;", d.c_str(), ops[op], s.c_str());
+    else
+        out("uint32_t r = (%s %s %s) & %s;", d.c_str(), ops[op], s.c_str(), size_mask(in.size).c_str());
     write_location(loc, "r");
     set_logic_flags(in.size, "r");
 }
@@ -191,7 +194,10 @@ bool emit_data(const Insn& in) {
     case kNot: {
         Location loc = locate(in.dst, in.size);
         std::string d = read_location(loc);
-        out("uint32_t r = ~%s & %s;", d.c_str(), size_mask(in.size).c_str());
+        if (in.size == 4)
+            out("uint32_t r = ~%s;", d.c_str());
+        else
+            out("uint32_t r = ~%s & %s;", d.c_str(), size_mask(in.size).c_str());
         write_location(loc, "r");
         set_logic_flags(in.size, "r");
         return true;
