@@ -4,9 +4,10 @@
 // recompiler. Items per second are guest instructions: counted by the
 // routines natively, and from the workload's cycles per instruction (by
 // single steps of the interpreter) for the interpreted run. Before timing,
-// each workload runs natively for a slice and the interpreter steps the
-// same number of instructions from the same start; registers, flags and
-// work RAM must agree, or the benchmark is skipped with an error. A table
+// each workload runs natively for a slice, with no instruction left to the
+// interpreter, and the interpreter steps the same number of instructions
+// from the same start; registers, flags and work RAM must agree, or the
+// benchmark is skipped with an error. A table
 // of both rates and their ratio per group follows the benchmark output.
 #include <benchmark/benchmark.h>
 
@@ -95,9 +96,11 @@ Snapshot snapshot() {
 std::string engines_disagree(const Workload& w) {
     start(w, false);
     int64_t before = instructions;
+    uint64_t interpreted_before = interpreted_instructions;
     run_cpu(cycles + kCheckCycles);
     int64_t count = instructions - before;
-    if (count <= 0 || native_instructions == 0) return "no native instructions ran";
+    if (count <= 0) return "no native instructions ran";
+    if (interpreted_instructions != interpreted_before) return "the native run left instructions to the interpreter";
     Snapshot native = snapshot();
     start(w, true);
     store_to_interpreter();
