@@ -80,6 +80,9 @@ struct Snapshot {
     std::vector<uint8_t> ram;
 };
 
+const char* const kRegisterNames[17] = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7", "A0",
+                                        "A1", "A2", "A3", "A4", "A5", "A6", "A7", "other SP"};
+
 Snapshot snapshot() {
     Snapshot s;
     memcpy(s.regs, cpu.data_regs, sizeof cpu.data_regs);
@@ -110,7 +113,8 @@ std::string engines_disagree(const Workload& w) {
     char buf[160];
     for (int r = 0; r < 17; r++)
         if (native.regs[r] != interp.regs[r]) {
-            snprintf(buf, sizeof buf, "register %d: native %08X, interpreter %08X", r, native.regs[r], interp.regs[r]);
+            snprintf(buf, sizeof buf, "%s: native %08X, interpreter %08X", kRegisterNames[r], native.regs[r],
+                     interp.regs[r]);
             return buf;
         }
     if (native.sr != interp.sr || native.pc != interp.pc) {
