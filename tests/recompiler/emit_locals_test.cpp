@@ -4,8 +4,8 @@
 // and ASL with V unread by anyone are the cases that once broke it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +24,30 @@ uint16_t read_fixture(uint32_t address) {
     return address >= kBase && i < words.size() ? words[i] : 0x4E75;  // RTS past the fixture
 }
 
+bool identifier_char(char c) { return isalnum((unsigned char)c) || c == '_'; }
+
+// The text names the identifier as a whole word.
+bool names(const std::string& text, const std::string& name) {
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        bool starts = at == 0 || !identifier_char(text[at - 1]);
+        bool ends = at + name.size() == text.size() || !identifier_char(text[at + name.size()]);
+        if (starts && ends) return true;
+    }
+    return false;
+}
+
+// A line "uintN_t NAME = INIT;": the name and the initializer.
+bool declaration(const std::string& line, std::string* name, std::string* init) {
+    size_t first = line.find_first_not_of(' ');
+    if (first == std::string::npos || line.compare(first, 4, "uint") != 0) return false;
+    size_t type_end = line.find("_t ", first);
+    size_t equals = line.find(" = ", first);
+    if (type_end == std::string::npos || equals == std::string::npos || type_end > equals) return false;
+    *name = line.substr(type_end + 3, equals - type_end - 3);
+    *init = line.substr(equals + 3);
+    return true;
+}
+
 // Each "{ ... }" instruction block of the routine: every "uint32_t NAME ="
 // (or uint8_t, uint16_t) declared once in its scope, not initialized from
 // itself, and named again later in the block. Returns the first fault, or "".
@@ -32,21 +56,17 @@ std::string check_locals(const std::string& text) {
     std::string line;
     std::vector<std::string> block;
     auto check_block = [&]() -> std::string {
-        static const std::regex decl(R"(^\s*uint(8|16|32)_t (\w+) = (.*);)");
         std::map<std::string, int> declared;
         for (size_t i = 0; i < block.size(); i++) {
             // A brace opens or closes a nested scope, where a name may be declared anew.
             if (block[i].find_first_of("{}") != std::string::npos) declared.clear();
-            std::smatch m;
-            if (!std::regex_search(block[i], m, decl)) continue;
-            std::string name = m[2];
+            std::string name, init;
+            if (!declaration(block[i], &name, &init)) continue;
             if (declared.count(name)) return "declared twice: " + name + " in: " + block[i];
             declared[name] = 1;
-            if (std::regex_search(std::string(m[3]), std::regex("\\b" + name + "\\b")))
-                return "initialized from itself: " + block[i];
+            if (names(init, name)) return "initialized from itself: " + block[i];
             bool used = false;
-            for (size_t j = i + 1; j < block.size() && !used; j++)
-                used = std::regex_search(block[j], std::regex("\\b" + name + "\\b"));
+            for (size_t j = i + 1; j < block.size() && !used; j++) used = names(block[j], name);
             if (!used) return "never read: " + block[i];
         }
         return "";
