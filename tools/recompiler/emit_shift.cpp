@@ -61,7 +61,8 @@ void shift_case(const Shift& sh, int which) {
             }
             if (sh.op == kAsShift) {
                 if (which == 1) {
-                    out("uint32_t top = (%s << (%du - %s)) & %s;", m.c_str(), w - 1, n.c_str(), m.c_str());
+                    if (live_flags() & kFlagV)
+                        out("uint32_t top = (%s << (%du - %s)) & %s;", m.c_str(), w - 1, n.c_str(), m.c_str());
                     set_flag(kFlagV, "(v & top) != 0 && (v & top) != top");
                 } else {
                     set_flag(kFlagV, "v != 0");
@@ -219,7 +220,8 @@ void emit_shift_insn(const Insn& in) {
     Shift sh{(ShiftOp)in.sub, in.left, in.size, in.size * 8, in.src.mode == kEaImm, in.src.value};
     if (in.dst.mode != kEaDn) {  // memory: one word, by 1
         Location loc = locate(in.dst, 2);
-        out("uint32_t v = %s;", read_location(loc).c_str());
+        std::string value = read_location(loc);  // the read's own local is named v already
+        if (value != "v") out("uint32_t v = %s;", value.c_str());
         shift_value(sh);
         write_location(loc, "r");
         return;
