@@ -84,6 +84,7 @@ Routine* find_routine_slot(uint32_t pc) {
 // routine of their own: a slot there would be entered at a PC its routine
 // does not contain. Banked routines hold only while bank 0 is selected.
 Routine usable_routine(uint32_t pc) {
+    if (pc < kProgramRomEnd && !(pc & 1)) return slots[pc >> 1];  // the common case first
     if (pc & 0xFF000001) return nullptr;
     if (pc >= kSystemRomStart + kSystemRomSize) return nullptr;
     if (bank_offset && pc >= kBankedStart && pc < kBankedEnd) return nullptr;
@@ -161,7 +162,7 @@ static void interpret_until_routine() {
 void run_cpu(int64_t limit) {
     timeslice_end = limit;
     while (cycles < timeslice_end) {
-        trace_hook();
+        if (trace_active) trace_hook();
         int level = highest_pending_level();
         if (level > cpu.int_mask) take_interrupt(level);
         if (cpu.stopped) {

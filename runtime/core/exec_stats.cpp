@@ -48,6 +48,7 @@ static ProfileSlot profile_slots[kProfileSlots];
 static int pc_trace_mode;
 static int64_t pc_trace_from = -1;
 static int64_t pc_trace_to = -1;
+bool trace_active;
 static uint32_t watch_address;
 static uint8_t watch_value;
 static int64_t last_traced_frame = -1;
@@ -73,6 +74,7 @@ void exec_stats_init() {
     const char* watch = getenv("HV_WATCH");
     watch_address = watch ? (uint32_t)strtoul(watch, nullptr, 16) : 0;
     watch_value = watch_address ? read_guest_byte(watch_address) : 0;
+    trace_active = watch_address || pc_trace_mode != kTraceOff;
 }
 
 void note_uncovered_entry(uint32_t pc) {
@@ -100,8 +102,6 @@ void profile_add(uint32_t start, uint64_t steps) {
 }
 
 void trace_hook() {
-    // Called at every dispatch: with no switch set it costs two tests.
-    if (!watch_address && pc_trace_mode == kTraceOff) return;
     long long frame = (long long)(cycles / kCyclesPerFrame);
     if (watch_address) {
         uint8_t value = read_guest_byte(watch_address);

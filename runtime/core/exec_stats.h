@@ -16,8 +16,10 @@ void exec_stats_init();
 void note_uncovered_entry(uint32_t pc);
 // Adds steps interpreter steps to the profile entry of start.
 void profile_add(uint32_t start, uint64_t steps);
-// Called by the dispatcher before every dispatch decision: the [watch],
-// [hop] and [pc] lines.
+// Set when a trace switch is on; the dispatcher calls trace_hook only then.
+extern bool trace_active;
+// Called by the dispatcher before every dispatch decision while a switch
+// is on: the [watch], [hop] and [pc] lines.
 void trace_hook();
 // The [verify] line under --verify, the [profile] lines when HV_PROFILE is
 // set, and the [exec] line.
