@@ -1,0 +1,173 @@
+// The routine contract on the fixture snippets: the entry check on the
+// whole PC, the counters with the extras of branches, shifts and MOVEM,
+// slice checks on loops only, and the exits of a branch to itself, a word
+// without an instruction and a trap. Each snippet that the interpreter runs
+// alike is also replayed there (run_both).
+#include <cstdio>
+
+#include "m68k/interp.h"
+#include "native_fixture.h"
+
+namespace {
+
+using Contract = NativeTest;
+using ContractDeath = NativeTest;
+
+TEST_F(Contract, LoopWithFarSliceEndRunsThreeTurnsAndFallsThrough) {
+    cpu.data_regs[7] = 0xABCD0002;
+    cpu.data_regs[6] = 0x5A;
+    cpu.addr_regs[4] = 0x100000;
+    Outcome o = run_both(fx_loop, guest::fx_loop);
+    EXPECT_EQ(o.cycles, 3 * 8 + 2 * 10 + 14);
+    EXPECT_EQ(o.instructions, 6);
+    EXPECT_EQ(o.cpu.pc, guest::fx_loop_end);
+    EXPECT_EQ(o.cpu.data_regs[7], 0xABCDFFFFu);
+    EXPECT_EQ(o.cpu.addr_regs[4], 0x100003u);
+}
+
+TEST_F(Contract, LoopWithNearSliceEndStopsAtTheLoopHead) {
+    cpu.data_regs[7] = 0xABCD0002;
+    cpu.addr_regs[4] = 0x100000;
+    timeslice_end = cycles + 1;
+    Outcome o = run_both(fx_loop, guest::fx_loop);
+    EXPECT_EQ(o.cycles, 18);
+    EXPECT_EQ(o.instructions, 2);
+    EXPECT_EQ(o.cpu.pc, guest::fx_loop);
+    EXPECT_EQ(o.cpu.data_regs[7], 0xABCD0001u);
+    EXPECT_EQ(o.cpu.addr_regs[4], 0x100001u);
+}
+
+// A slice end lowered by a device during the loop is read afresh at the
+// next check.
+TEST_F(Contract, SliceCheckReadsTheSliceEndAfresh) {
+    cpu.data_regs[7] = 100;
+    cpu.addr_regs[4] = 0x110000;
+    unmap_test_page(0x11);
+    bus_hook = [](const BusAccess&) { timeslice_end = cycles; };
+    Outcome o = run_native(fx_loop, guest::fx_loop);
+    EXPECT_EQ(o.instructions, 2);
+    EXPECT_EQ(o.cpu.pc, guest::fx_loop);
+    EXPECT_EQ(o.log.size(), 1u);
+}
+
+TEST_F(Contract, CountersAreCompleteAtEveryDeviceAccess) {
+    cpu.data_regs[7] = 2;
+    cpu.addr_regs[4] = 0x110000;
+    unmap_test_page(0x11);
+    static std::vector<int64_t> seen;
+    seen.clear();
+    bus_hook = [](const BusAccess&) { seen.push_back(cycles * 100 + instructions); };
+    run_native(fx_loop, guest::fx_loop);
+    // move 8, dbra taken 10: each move's access sees its own cost added.
+    EXPECT_EQ(seen, (std::vector<int64_t>{1008 * 100 + 1, 1026 * 100 + 3, 1044 * 100 + 5}));
+}
+
+TEST_F(Contract, BraToItselfExitsWithoutASliceCheck) {
+    Outcome o = run_both(fx_bra_self, guest::fx_bra_self);
+    EXPECT_EQ(o.cycles, 10);
+    EXPECT_EQ(o.instructions, 1);
+    EXPECT_EQ(o.cpu.pc, guest::fx_bra_self);
+}
+
+TEST_F(Contract, UnclaimedWordRaisesVectorFourAtItsOwnAddress) {
+    const uint16_t word = read_test_word(guest::fx_unclaimed);
+    bool claimed = false;
+    for (const OpcodePattern* p = opcode_patterns; p->handler; p++) claimed |= (word & p->mask) == p->match;
+    ASSERT_FALSE(claimed) << std::hex << word;
+    Outcome o = run_both(fx_unclaimed, guest::fx_unclaimed);
+    EXPECT_EQ(o.cycles, 0 + 34);
+    EXPECT_EQ(o.instructions, 1);
+    EXPECT_EQ(o.cpu.pc, vector_target(4));
+    EXPECT_EQ(o.cpu.addr_regs[7], kStackTop - 6);
+    EXPECT_EQ(read_test_long(kStackTop - 4), guest::fx_unclaimed);
+}
+
+TEST_F(Contract, Trap15CostsFourThenRaisesVector47WithTheNextAddress) {
+    cpu.flag_z = 1;
+    Outcome o = run_both(fx_trap15, guest::fx_trap15);
+    EXPECT_EQ(o.cycles, 4 + 34);
+    EXPECT_EQ(o.instructions, 1);
+    EXPECT_EQ(o.cpu.pc, vector_target(47));
+    EXPECT_EQ(read_test_long(kStackTop - 4), guest::fx_trap15 + 2);
+    EXPECT_EQ(read_test_word(kStackTop - 6), 0x2704);
+}
+
+TEST_F(Contract, RegisterShiftChargesTwoPerCountModulo64) {
+    struct Case {
+        uint32_t count, cycles, result;
+    } cases[] = {{0x41, 6 + 2, 0x0001468A}, {0, 6, 0x00012345}, {3, 6 + 6, 0x00011A28}, {0x3F, 6 + 126, 0x00010000}};
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.count);
+        cpu.data_regs[0] = c.count;
+        cpu.data_regs[2] = 0x00012345;
+        Outcome o = run_both(fx_asl, guest::fx_asl);
+        EXPECT_EQ(o.cycles, (int64_t)c.cycles);
+        EXPECT_EQ(o.instructions, 1);
+        EXPECT_EQ(o.cpu.data_regs[2], c.result);
+        EXPECT_EQ(o.cpu.pc, guest::fx_asl_end);
+    }
+}
+
+TEST_F(Contract, MovemLongChargesEightPerRegister) {
+    for (int r = 0; r < 8; r++) cpu.data_regs[r] = 0x01010101u * (uint32_t)r;
+    cpu.addr_regs[4] = 0x100200;
+    cpu.addr_regs[5] = 0xA5A5A5A5;
+    Outcome o = run_both(fx_movem_cost, guest::fx_movem_cost);
+    EXPECT_EQ(o.cycles, 8 + 8 * 6);
+    EXPECT_EQ(o.instructions, 1);
+    EXPECT_EQ(o.cpu.pc, guest::fx_movem_cost_end);
+}
+
+TEST_F(Contract, BneWordBackwardChecksTheSliceOnlyWhenTaken) {
+    struct Case {
+        uint8_t z;
+        int64_t cycles;
+        uint32_t pc;
+    } cases[] = {{1, 4 + 12, guest::fx_bne_back_end}, {0, 4 + 10, guest::fx_bne_back}};
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.z);
+        cpu.flag_z = c.z;
+        timeslice_end = cycles + 1;
+        Outcome o = run_both(fx_bne_back, guest::fx_bne_back);
+        EXPECT_EQ(o.cycles, c.cycles);
+        EXPECT_EQ(o.instructions, 2);
+        EXPECT_EQ(o.cpu.pc, c.pc);
+    }
+}
+
+TEST_F(Contract, BeqToItselfIsALoopWithASliceCheckPerTurn) {
+    cpu.flag_z = 1;
+    timeslice_end = cycles + 35;
+    Outcome o = run_both(fx_beq_self, guest::fx_beq_self);
+    EXPECT_EQ(o.cycles, 40);
+    EXPECT_EQ(o.instructions, 4);
+    EXPECT_EQ(o.cpu.pc, guest::fx_beq_self);
+
+    SetUp();
+    cpu.flag_z = 0;
+    o = run_both(fx_beq_self, guest::fx_beq_self);
+    EXPECT_EQ(o.cycles, 8);
+    EXPECT_EQ(o.instructions, 1);
+    EXPECT_EQ(o.cpu.pc, guest::fx_beq_self_end);
+}
+
+// The entry check compares all 32 bits of the PC before anything runs.
+TEST_F(ContractDeath, EnteredAtAPcThatIsNoEntryPointAborts) {
+    const uint32_t pcs[] = {guest::fx_loop + 2, guest::fx_loop + 0x1000000, guest::cov_start + 2};
+    for (uint32_t pc : pcs) {
+        char message[128];
+        snprintf(message, sizeof message, "fatal: recompiled routine entered at \\$%06X, which it does not contain",
+                 pc);
+        Routine routine = pc == guest::cov_start + 2 ? coverage_routine(guest::cov_start) : fx_loop;
+        EXPECT_DEATH(
+            {
+                cpu.pc = pc;
+                routine();
+            },
+            message);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+| Fixture programs of the recompiler tests. Three sections, linked at the
+| bases of the three translated regions: .text at 0x000000 (vectors, a small
+| program whose coverage the tests inspect, and one snippet per fx_ label),
+| .bank at 0x200000 (the banked window with bank 0) and .sys at 0xC00000
+| (the system ROM). Each fx_ snippet ends at a STOP, which no routine
+| translates, so its routine returns with pc at the STOP.
+
+        .macro  vectors reset, other
+        .long   0x0010F000
+        .long   \reset
+        .rept   62
+        .long   \other
+        .endr
+        .endm
+
+        .text
+        vectors cov_start, cov_handler
+
+| ---- the coverage program ------------------------------------------------
+        .org    0x10000
+cov_start:
+        move.w  #3,%d7
+cov_loop:
+        addq.w  #1,%d0
+        dbra    %d7,cov_loop
+        jsr     cov_sub_0
+cov_return_jsr:
+        bsr.w   cov_sub_1
+cov_return_bsr:
+        jsr     bank_sub
+        jsr     sys_sub
+        .irp    n,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29
+        jsr     cov_sub_\n
+        .endr
+        jmp     cov_far
+        .irp    n,0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29
+cov_sub_\n:
+        moveq   #\n,%d1
+        rts
+        .endr
+cov_far:
+        bra.s   cov_far
+cov_handler:
+        rte
+
+| ---- snippets ------------------------------------------------------------
+        .org    0x18000
+fx_loop:
+        move.b  %d6,(%a4)+
+        dbra    %d7,fx_loop
+fx_loop_end:
+        stop    #0x2700
+
+fx_bra_self:
+        bra.s   fx_bra_self
+
+fx_unclaimed:
+        .word   0x1040
+        stop    #0x2700
+
+fx_trap15:
+        trap    #15
+        stop    #0x2700
+
+fx_asl:
+        asl.w   %d0,%d2
+fx_asl_end:
+        stop    #0x2700
+
+fx_movem_cost:
+        movem.l %d2-%d5/%a4-%a5,(%a4)
+fx_movem_cost_end:
+        stop    #0x2700
+
+fx_bne_back:
+        nop
+        bne.w   fx_bne_back
+fx_bne_back_end:
+        stop    #0x2700
+
+fx_beq_self:
+        beq.s   fx_beq_self
+fx_beq_self_end:
+        stop    #0x2700
+
+fx_jsr_index:
+        jsr     (0,%a3,%d7.w)
+fx_jsr_index_next:
+        stop    #0x2700
+
+fx_jmp_a1:
+        jmp     (%a1)
+
+fx_rts:
+        rts
+
+fx_rtr:
+        rtr
+
+fx_rte:
+        rte
+
+fx_move_sr:
+        move.w  #0x2700,%sr
+fx_move_sr_end:
+        stop    #0x2700
+
+fx_ori_sr:
+        ori.w   #0x4EB9,%sr
+fx_ori_sr_end:
+        stop    #0x2700
+
+fx_andi_ccr:
+        andi.b  #0x1E,%ccr
+        nop
+fx_andi_ccr_end:
+        stop    #0x2700
+
+fx_trapv:
+        trapv
+fx_trapv_next:
+        nop
+fx_trapv_end:
+        stop    #0x2700
+
+fx_chk:
+        chk.w   %d0,%d1
+fx_chk_next:
+        nop
+fx_chk_end:
+        stop    #0x2700
+
+fx_move_from_usp:
+        move.l  %usp,%a5
+fx_move_from_usp_end:
+        stop    #0x2700
+
+fx_move_to_usp:
+        move.l  %a5,%usp
+fx_move_to_usp_end:
+        stop    #0x2700
+
+fx_dbra:
+        dbra    %d0,fx_dbra
+fx_dbra_end:
+        stop    #0x2700
+
+fx_move_w_store:
+        move.w  %d0,(%a0)
+fx_move_w_store_end:
+        stop    #0x2700
+
+fx_move_b_store:
+        move.b  %d0,(%a0)
+fx_move_b_store_end:
+        stop    #0x2700
+
+fx_move_l_store:
+        move.l  %d0,(%a0)
+fx_move_l_store_end:
+        stop    #0x2700
+
+fx_move_l_load:
+        move.l  (%a0),%d1
+fx_move_l_load_end:
+        stop    #0x2700
+
+fx_move_l_push:
+        move.l  %d0,-(%a7)
+fx_move_l_push_end:
+        stop    #0x2700
+
+fx_add_l_push:
+        add.l   %d0,-(%a7)
+fx_add_l_push_end:
+        stop    #0x2700
+
+fx_move_b_push_a7:
+        move.b  %d0,-(%a7)
+fx_move_b_push_a7_end:
+        stop    #0x2700
+
+fx_move_b_push_a1:
+        move.b  %d0,-(%a1)
+fx_move_b_push_a1_end:
+        stop    #0x2700
+
+fx_move_b_pop_a7:
+        move.b  (%a7)+,%d0
+fx_move_b_pop_a7_end:
+        stop    #0x2700
+
+fx_movem_l_push:
+        movem.l %d0/%d1/%a6,-(%a7)
+fx_movem_l_push_end:
+        stop    #0x2700
+
+fx_movem_w_push:
+        movem.w %d0-%d1,-(%a7)
+fx_movem_w_push_end:
+        stop    #0x2700
+
+fx_movem_w_load:
+        movem.w (%a0)+,%d0/%a1
+fx_movem_w_load_end:
+        stop    #0x2700
+
+fx_movea_l_postinc:
+        movea.l (%a0)+,%a0
+fx_movea_l_postinc_end:
+        stop    #0x2700
+
+fx_move_l_a7_push:
+        move.l  %a7,-(%a7)
+fx_move_l_a7_push_end:
+        stop    #0x2700
+
+fx_tst_dead:
+        tst.b   (0,%a4,%d4.l)
+        moveq   #0,%d0
+fx_tst_dead_end:
+        stop    #0x2700
+
+fx_clr_w:
+        clr.w   (%a0)
+fx_clr_w_end:
+        stop    #0x2700
+
+fx_ori_b_abs:
+        ori.b   #0x7C,0x8600.w
+fx_ori_b_abs_end:
+        stop    #0x2700
+
+| ---- the banked window and the system ROM ------------------------------
+        .section .bank,"ax"
+bank_sub:
+        moveq   #-1,%d2
+        rts
+
+        .section .sys,"ax"
+        vectors sys_start, sys_handler
+        .org    0x400
+sys_start:
+        jsr     cov_start
+sys_return:
+        bra.s   sys_start
+sys_sub:
+        moveq   #-2,%d2
+        rts
+sys_handler:
+        rte
