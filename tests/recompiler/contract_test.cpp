@@ -3,6 +3,9 @@
 // slice checks on loops only, and the exits of a branch to itself, a word
 // without an instruction and a trap. Each snippet that the interpreter runs
 // alike is also replayed there (run_both).
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 
 #include "m68k/interp.h"
@@ -153,14 +156,45 @@ TEST_F(Contract, BeqToItselfIsALoopWithASliceCheckPerTurn) {
     EXPECT_EQ(o.cpu.pc, guest::fx_beq_self_end);
 }
 
+// Reports the counters and the registers a routine may have touched when
+// the bad-entry abort arrives, then lets the abort end the process.
+void report_state_on_abort(int) {
+    char line[160];
+    int n = snprintf(line, sizeof line, "\nstate: cycles %lld instructions %lld d7 %08X a4 %08X\n", (long long)cycles,
+                     (long long)instructions, cpu.data_regs[7], cpu.addr_regs[4]);
+    if (n > 0) (void)!write(2, line, (size_t)n);
+    signal(SIGABRT, SIG_DFL);
+    raise(SIGABRT);
+}
+
 // The entry check compares all 32 bits of the PC before anything runs.
-TEST_F(ContractDeath, EnteredAtAPcThatIsNoEntryPointAborts) {
-    const uint32_t pcs[] = {guest::fx_loop + 2, guest::fx_loop + 0x1000000, guest::cov_start + 2};
-    for (uint32_t pc : pcs) {
+TEST_F(ContractDeath, EnteredAtAPcThatIsNoEntryPointAbortsBeforeAnyChange) {
+    cpu.data_regs[7] = 2;
+    cpu.addr_regs[4] = 0x100000;
+    for (uint32_t pc : {guest::fx_loop + 2, guest::fx_loop + 0x1000000}) {
+        char message[160];
+        snprintf(message, sizeof message,
+                 "fatal: recompiled routine entered at \\$%06X, which it does not contain\n.*"
+                 "state: cycles 1000 instructions 0 d7 00000002 a4 00100000",
+                 pc);
+        EXPECT_EXIT(
+            {
+                signal(SIGABRT, report_state_on_abort);
+                cpu.pc = pc;
+                fx_loop();
+            },
+            ::testing::KilledBySignal(SIGABRT), message);
+    }
+}
+
+// A routine of several entry points checks them with a switch on all 32
+// bits in the same way.
+TEST_F(ContractDeath, RoutineWithCasesEnteredBetweenThemAborts) {
+    const Routine routine = coverage_routine(guest::cov_start);
+    for (uint32_t pc : {guest::cov_start + 2, guest::cov_loop + 0x1000000, guest::cov_return_jsr | 0x80000000}) {
         char message[128];
         snprintf(message, sizeof message, "fatal: recompiled routine entered at \\$%06X, which it does not contain",
                  pc);
-        Routine routine = pc == guest::cov_start + 2 ? coverage_routine(guest::cov_start) : fx_loop;
         EXPECT_DEATH(
             {
                 cpu.pc = pc;
