@@ -208,4 +208,14 @@ TEST_F(Control, DbraFromZeroWrapsTheLowWordAndFallsThrough) {
     EXPECT_EQ((int)o.cpu.flag_z, 1);
 }
 
+TEST_F(Control, DbccWithATrueConditionLeavesTheCounterAndFallsThrough) {
+    cpu.data_regs[0] = 0x12340000;
+    cpu.flag_z = 1;
+    Outcome o = run_both(fx_dbeq, guest::fx_dbeq);
+    EXPECT_EQ(o.cpu.data_regs[0], 0x12340000u);
+    EXPECT_EQ(o.cycles, 12);
+    EXPECT_EQ(o.instructions, 1);
+    EXPECT_EQ(o.cpu.pc, guest::fx_dbeq_end);
+}
+
 }  // namespace

@@ -58,6 +58,7 @@ TEST_F(Coverage, VectorTargetsAndCallTargetsAreRoots) {
     const std::set<uint32_t> roots = declared_roots();
     const uint32_t expected[] = {
         guest::cov_start, guest::cov_handler, guest::sys_start, guest::sys_handler,  // vectors
+        guest::cov_ram_jump, guest::cov_odd_jump,
         guest::cov_sub_0,                                                            // JSR (d16,PC)
         guest::cov_sub_1,                                                            // BSR.W
         guest::bank_sub,  guest::sys_sub,                                            // JSR (xxx).L
@@ -86,6 +87,23 @@ TEST_F(Coverage, ReturnAddressesAndLoopHeadsAreCasesOfTheirRoutine) {
     std::set<uint32_t> pcs;
     for (const EntryPoint& e : rows()) pcs.insert(e.pc);
     EXPECT_FALSE(pcs.count(guest::cov_start + 4 + 2)) << "the DBRA";
+}
+
+// A JMP into work RAM or to an odd address exits to it, and neither target
+// gets an entry point: the dispatcher interprets them.
+TEST_F(Coverage, WorkRamAndOddTargetsAreExitsWithoutEntryPoints) {
+    struct Case {
+        uint32_t from, target;
+    } cases[] = {{guest::cov_ram_jump, 0x100400}, {guest::cov_odd_jump, 0x010001}};
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(testing::Message() << std::hex << c.target);
+        Outcome o = run_both(coverage_routine(c.from), c.from);
+        EXPECT_EQ(o.cpu.pc, c.target);
+        EXPECT_EQ(o.cycles, 12);
+        for (const EntryPoint& e : rows()) EXPECT_NE(e.pc, c.target);
+    }
+    for (const EntryPoint& e : rows()) EXPECT_FALSE(e.pc >= 0x100000 && e.pc < 0x200000) << std::hex << e.pc;
 }
 
 TEST_F(Coverage, EnteredAtTheLoopHeadTheRoutineContinuesTheLoop) {

@@ -5,16 +5,18 @@
 | (the system ROM). Each fx_ snippet ends at a STOP, which no routine
 | translates, so its routine returns with pc at the STOP.
 
-        .macro  vectors reset, other
+| Vector 0 (the stack pointer), then the reset, vector 2 and vector 3
+| handlers, then one handler for all the rest.
+        .macro  vectors reset, v2, v3, other
         .long   0x0010F000
-        .long   \reset
-        .rept   62
+        .long   \reset, \v2, \v3
+        .rept   60
         .long   \other
         .endr
         .endm
 
         .text
-        vectors cov_start, cov_handler
+        vectors cov_start, cov_ram_jump, cov_odd_jump, cov_handler
 
 | ---- the coverage program ------------------------------------------------
         .org    0x10000
@@ -42,6 +44,11 @@ cov_far:
         bra.s   cov_far
 cov_handler:
         rte
+| Constant targets without an entry point: work RAM and an odd address.
+cov_ram_jump:
+        jmp     0x00100400
+cov_odd_jump:
+        jmp     0x00010001
 
 | ---- snippets ------------------------------------------------------------
         .org    0x18000
@@ -140,6 +147,11 @@ fx_move_to_usp:
 fx_move_to_usp_end:
         stop    #0x2700
 
+fx_dbeq:
+        dbeq    %d0,fx_dbeq
+fx_dbeq_end:
+        stop    #0x2700
+
 fx_dbra:
         dbra    %d0,fx_dbra
 fx_dbra_end:
@@ -231,6 +243,51 @@ fx_ori_b_abs:
 fx_ori_b_abs_end:
         stop    #0x2700
 
+fx_move_w_postinc_both:
+        move.w  (%a0)+,(%a0)+
+fx_move_w_postinc_both_end:
+        stop    #0x2700
+
+fx_move_l_predec_both:
+        move.l  -(%a0),-(%a0)
+fx_move_l_predec_both_end:
+        stop    #0x2700
+
+fx_movea_l_predec:
+        movea.l -(%a4),%a4
+fx_movea_l_predec_end:
+        stop    #0x2700
+
+fx_st_d16:
+        st      (8,%a6)
+fx_st_d16_end:
+        stop    #0x2700
+
+fx_clr_l:
+        clr.l   (%a0)
+fx_clr_l_end:
+        stop    #0x2700
+
+fx_movem_l_push_a7:
+        movem.l %d0/%a7,-(%a7)
+fx_movem_l_push_a7_end:
+        stop    #0x2700
+
+fx_movem_l_load_postinc:
+        movem.l (%a0)+,%d0/%a0
+fx_movem_l_load_postinc_end:
+        stop    #0x2700
+
+fx_move_b_abs_port:
+        move.b  %d0,0x300001
+fx_move_b_abs_port_end:
+        stop    #0x2700
+
+fx_pea_push:
+        pea     (2,%a2)
+fx_pea_push_end:
+        stop    #0x2700
+
 | ---- the banked window and the system ROM ------------------------------
         .section .bank,"ax"
 bank_sub:
@@ -238,7 +295,7 @@ bank_sub:
         rts
 
         .section .sys,"ax"
-        vectors sys_start, sys_handler
+        vectors sys_start, sys_handler, sys_handler, sys_handler
         .org    0x400
 sys_start:
         jsr     cov_start

@@ -161,6 +161,61 @@ const MemoryCase kCases[] = {
      [] { test_memory[0xFF8600] = 0x81; },
      {{'r', 1, 0xFF8600, 0x81}, {'w', 1, 0xFF8600, 0xFD}},
      [](const CpuState& c) { EXPECT_EQ((int)c.flag_n, 1); }},
+    {"MoveWordPostincrementBothStepsTheSourceFirst", fx_move_w_postinc_both, guest::fx_move_w_postinc_both, {0x11},
+     [] {
+         g().addr_regs[0] = 0x110000;
+         write_test_word(0x110000, 0x4242);
+     },
+     {{'r', 2, 0x110000, 0x4242}, {'w', 2, 0x110002, 0x4242}},
+     [](const CpuState& c) { EXPECT_EQ(c.addr_regs[0], 0x110004u); }},
+    {"MoveLongPredecrementBothReadsBelowThenWritesBelowThat", fx_move_l_predec_both, guest::fx_move_l_predec_both,
+     {0x11},
+     [] {
+         g().addr_regs[0] = 0x110010;
+         write_test_long(0x11000C, 0x01020304);
+     },
+     {{'r', 2, 0x11000C, 0x0102}, {'r', 2, 0x11000E, 0x0304}, {'w', 2, 0x11000A, 0x0304},
+      {'w', 2, 0x110008, 0x0102}},
+     [](const CpuState& c) { EXPECT_EQ(c.addr_regs[0], 0x110008u); }},
+    {"MoveaLongPredecrementIntoItsOwnRegisterKeepsTheLoadedLong", fx_movea_l_predec, guest::fx_movea_l_predec,
+     {0x11},
+     [] {
+         g().addr_regs[4] = 0x110010;
+         write_test_long(0x11000C, 0x00ABCDEF);
+     },
+     {{'r', 2, 0x11000C, 0x00AB}, {'r', 2, 0x11000E, 0xCDEF}},
+     [](const CpuState& c) { EXPECT_EQ(c.addr_regs[4], 0x00ABCDEFu); }},
+    {"SetIsOneByteWriteWithoutARead", fx_st_d16, guest::fx_st_d16, {0x11}, [] { g().addr_regs[6] = 0x110000; },
+     {{'w', 1, 0x110008, 0xFF}}, [](const CpuState&) {}},
+    {"ClrLongIsTwoWordWritesWithoutARead", fx_clr_l, guest::fx_clr_l, {0x11},
+     [] {
+         g().addr_regs[0] = 0x110000;
+         write_test_long(0x110000, 0xFFFFFFFF);
+     },
+     {{'w', 2, 0x110000, 0}, {'w', 2, 0x110002, 0}}, [](const CpuState&) {}},
+    {"MovemLongPushOfA7StoresItsValueFromBefore", fx_movem_l_push_a7, guest::fx_movem_l_push_a7, {kStackPage},
+     [] { g().data_regs[0] = D0; },
+     {{'w', 2, S - 2, S & 0xFFFF}, {'w', 2, S - 4, S >> 16}, {'w', 2, S - 6, 0xABCD}, {'w', 2, S - 8, 0x1234}},
+     [](const CpuState& c) { EXPECT_EQ(c.addr_regs[7], S - 8); }},
+    {"MovemLongLoadPostincrementEndsWithTheAddressAfterTheLast", fx_movem_l_load_postinc,
+     guest::fx_movem_l_load_postinc, {0x11},
+     [] {
+         g().addr_regs[0] = 0x110000;
+         write_test_long(0x110000, 0x11112222);
+         write_test_long(0x110004, 0x33334444);
+     },
+     {{'r', 2, 0x110000, 0x1111}, {'r', 2, 0x110002, 0x2222}, {'r', 2, 0x110004, 0x3333},
+      {'r', 2, 0x110006, 0x4444}},
+     [](const CpuState& c) {
+         EXPECT_EQ(c.data_regs[0], 0x11112222u);
+         EXPECT_EQ(c.addr_regs[0], 0x110008u);
+     }},
+    {"ByteToAConstantPortAddressGoesToTheBusAtThatAddress", fx_move_b_abs_port, guest::fx_move_b_abs_port, {0x30},
+     [] { g().data_regs[0] = D0; }, {{'w', 1, 0x300001, 0xCD}}, [](const CpuState&) {}},
+    {"PeaPushesTheUnmaskedAddressHighWordFirst", fx_pea_push, guest::fx_pea_push, {kStackPage},
+     [] { g().addr_regs[2] = 0xFF123456; },
+     {{'w', 2, S - 4, 0xFF12}, {'w', 2, S - 2, 0x3458}},
+     [](const CpuState& c) { EXPECT_EQ(c.addr_regs[7], S - 4); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Recompiled, Memory, ::testing::ValuesIn(kCases),
