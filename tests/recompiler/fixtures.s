@@ -288,6 +288,169 @@ fx_pea_push:
 fx_pea_push_end:
         stop    #0x2700
 
+fx_jmp_ai:
+        jmp     (%a1)
+fx_jmp_ai_next:
+        stop    #0x2700
+
+fx_jmp_d16:
+        jmp     (4,%a1)
+fx_jmp_d16_next:
+        stop    #0x2700
+
+fx_jmp_idx:
+        jmp     (2,%a1,%d1.w)
+fx_jmp_idx_next:
+        stop    #0x2700
+
+fx_jmp_absw:
+        jmp     0x1000.w
+fx_jmp_absw_next:
+        stop    #0x2700
+
+fx_jmp_absl:
+        jmp     0x00012000
+fx_jmp_absl_next:
+        stop    #0x2700
+
+fx_jmp_pc16:
+        jmp     (at_jump_target,%pc)
+fx_jmp_pc16_next:
+        stop    #0x2700
+
+fx_jmp_pc8:
+        jmp     (at_jump_target,%pc,%d1.w)
+fx_jmp_pc8_next:
+        stop    #0x2700
+
+fx_jsr_ai:
+        jsr     (%a1)
+fx_jsr_ai_next:
+        stop    #0x2700
+
+fx_jsr_d16:
+        jsr     (4,%a1)
+fx_jsr_d16_next:
+        stop    #0x2700
+
+fx_jsr_idx:
+        jsr     (2,%a1,%d1.w)
+fx_jsr_idx_next:
+        stop    #0x2700
+
+fx_jsr_absw:
+        jsr     0x1000.w
+fx_jsr_absw_next:
+        stop    #0x2700
+
+fx_jsr_absl:
+        jsr     0x00012000
+fx_jsr_absl_next:
+        stop    #0x2700
+
+fx_jsr_pc16:
+        jsr     (at_jump_target,%pc)
+fx_jsr_pc16_next:
+        stop    #0x2700
+
+fx_jsr_pc8:
+        jsr     (at_jump_target,%pc,%d1.w)
+fx_jsr_pc8_next:
+        stop    #0x2700
+
+fx_bsr:
+        bsr.w   at_jump_target
+fx_bsr_next:
+        stop    #0x2700
+
+at_jump_target:
+        stop    #0x2700
+
+fx_move_to_sr_d:
+        move.w  %d0,%sr
+fx_move_to_sr_d_end:
+        stop    #0x2700
+
+fx_move_to_sr_ai:
+        move.w  (%a0),%sr
+fx_move_to_sr_ai_end:
+        stop    #0x2700
+
+fx_move_to_sr_d16:
+        move.w  (2,%a0),%sr
+fx_move_to_sr_d16_end:
+        stop    #0x2700
+
+fx_eori_sr:
+        eori.w  #0x0700,%sr
+fx_eori_sr_end:
+        stop    #0x2700
+
+fx_andi_sr:
+        andi.w  #0xF8FF,%sr
+fx_andi_sr_end:
+        stop    #0x2700
+
+fx_move_from_sr_d:
+        move.w  %sr,%d3
+fx_move_from_sr_d_end:
+        stop    #0x2700
+
+fx_move_from_sr_mem:
+        move.w  %sr,(%a0)
+fx_move_from_sr_mem_end:
+        stop    #0x2700
+
+fx_move_to_ccr_d:
+        move.w  %d0,%ccr
+        nop
+fx_move_to_ccr_d_end:
+        stop    #0x2700
+
+fx_ori_ccr:
+        ori.b   #0x11,%ccr
+        nop
+fx_ori_ccr_end:
+        stop    #0x2700
+
+fx_eori_ccr:
+        eori.b  #0x1F,%ccr
+        nop
+fx_eori_ccr_end:
+        stop    #0x2700
+
+fx_nop:
+        nop
+fx_nop_end:
+        stop    #0x2700
+
+fx_illegal:
+        illegal
+        stop    #0x2700
+
+fx_line_a:
+        .word   0xA123
+        stop    #0x2700
+
+fx_line_f:
+        .word   0xF000
+        stop    #0x2700
+
+fx_divu_zero:
+        divu.w  %d1,%d0
+fx_divu_zero_next:
+        stop    #0x2700
+
+fx_before_move16:
+        nop
+at_move16:
+        .word   0xF620, 0x0000
+
+fx_before_reset:
+        nop
+at_reset:
+        reset
+
 | ---- the banked window and the system ROM ------------------------------
         .section .bank,"ax"
 bank_sub:
