@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -22,23 +21,27 @@ std::string read_text(const std::string& path) {
     return s.str();
 }
 
-// Roots of the routines defined in a generated file, in file order.
-std::vector<uint32_t> defined_roots(const std::string& path) {
-    const std::string text = read_text(path);
+// Roots of the routine names in a generated text, in text order, where a
+// name is followed by the given tail: "() {" for a definition at the start
+// of a line, "();" for a declaration.
+std::vector<uint32_t> roots_named(const std::string& text, const std::string& head, const std::string& tail) {
     std::vector<uint32_t> roots;
-    std::regex definition("\nvoid routine_([0-9A-F]{6})\\(\\) \\{");
-    for (std::sregex_iterator it(text.begin(), text.end(), definition), end; it != end; ++it)
-        roots.push_back((uint32_t)std::stoul((*it)[1].str(), nullptr, 16));
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) {
+        const size_t digits = at + head.size();
+        if (text.compare(digits + 6, tail.size(), tail) != 0) continue;
+        roots.push_back((uint32_t)std::stoul(text.substr(digits, 6), nullptr, 16));
+    }
     return roots;
 }
 
+std::vector<uint32_t> defined_roots(const std::string& path) {
+    return roots_named(read_text(path), "\nvoid routine_", "() {");
+}
+
 std::set<uint32_t> declared_roots() {
-    const std::string text = read_text(std::string(HV_COVERAGE_DIR) + "/routines.h");
-    std::set<uint32_t> roots;
-    std::regex declaration("void routine_([0-9A-F]{6})\\(\\);");
-    for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it)
-        roots.insert((uint32_t)std::stoul((*it)[1].str(), nullptr, 16));
-    return roots;
+    const std::string header = read_text(std::string(HV_COVERAGE_DIR) + "/routines.h");
+    std::vector<uint32_t> roots = roots_named(header, "void routine_", "();");
+    return std::set<uint32_t>(roots.begin(), roots.end());
 }
 
 class Coverage : public NativeTest {

@@ -60,8 +60,7 @@ const JumpCase kJumps[] = {
     {"Bsr", fx_bsr, guest::fx_bsr, T, 18, guest::fx_bsr_next},
 };
 
-INSTANTIATE_TEST_SUITE_P(Recompiled, Jumps, ::testing::ValuesIn(kJumps),
-                         [](const ::testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Recompiled, Jumps, ::testing::ValuesIn(kJumps), CaseName());
 
 // ---- SR and CCR
 
@@ -117,8 +116,7 @@ const StatusCase kStatus[] = {
     {"Nop", fx_nop, guest::fx_nop, 0x2708, 0, 0x2708, 4, 1, guest::fx_nop_end, {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Recompiled, Status, ::testing::ValuesIn(kStatus),
-                         [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Recompiled, Status, ::testing::ValuesIn(kStatus), CaseName());
 
 TEST_F(NativeTest, MoveFromSrToADataRegisterKeepsItsHighWord) {
     set_sr(0x2704);
@@ -172,8 +170,7 @@ const ExceptionCase kExceptions[] = {
     {"DivideByZero", fx_divu_zero, guest::fx_divu_zero, 5, guest::fx_divu_zero_next, 140 + 34},
 };
 
-INSTANTIATE_TEST_SUITE_P(Recompiled, Exceptions, ::testing::ValuesIn(kExceptions),
-                         [](const ::testing::TestParamInfo<ExceptionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Recompiled, Exceptions, ::testing::ValuesIn(kExceptions), CaseName());
 
 // STOP, RESET and 0xF620-0xF627 are never translated: the routine ends
 // before them with pc at their address.

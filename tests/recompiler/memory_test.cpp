@@ -218,7 +218,6 @@ const MemoryCase kCases[] = {
      [](const CpuState& c) { EXPECT_EQ(c.addr_regs[7], S - 4); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Recompiled, Memory, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Recompiled, Memory, ::testing::ValuesIn(kCases), CaseName());
 
 }  // namespace

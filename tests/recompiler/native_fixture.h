@@ -55,5 +55,12 @@ void write_test_long(uint32_t address, uint32_t value);
 uint32_t read_test_long(uint32_t address);
 
 std::string describe(const std::vector<BusAccess>& log);
+// Names the rows of a parameterised table by their name field.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+        return info.param.name;
+    }
+};
 // Vector v's handler address in the program image.
 uint32_t vector_target(int v);
