@@ -17,7 +17,8 @@ uint32_t bank_offset;
 int verify_enabled;
 void verify_block(Routine routine) { routine(); }
 void exec_stats_init() {}
-void note_uncovered_entry(uint32_t) {}
+std::vector<uint32_t> uncovered_entries;
+void note_uncovered_entry(uint32_t pc) { uncovered_entries.push_back(pc); }
 void trace_hook() {}
 void profile_add(uint32_t, uint64_t) {}
 // cpu_reset's long reads (not used by routines).
@@ -91,6 +92,7 @@ void NativeTest::SetUp() {
     for (int i = 0; i < 3; i++) memcpy(test_memory + kBases[i], image_bytes[i].data(), image_bytes[i].size());
     map_test_memory();
     bus_log.clear();
+    uncovered_entries.clear();
     cpu = CpuState();
     cpu.flag_s = 1;
     cpu.int_mask = 7;

@@ -23,6 +23,9 @@ void load_coverage_table();
 // The routine of the coverage table's row for pc (the table loaded first).
 Routine coverage_routine(uint32_t pc);
 
+// PCs the dispatcher noted as uncovered (its statistics hook), in order.
+extern std::vector<uint32_t> uncovered_entries;
+
 constexpr uint32_t kStackTop = 0x10F000;
 constexpr uint32_t kStackPage = 0x10;
 constexpr uint32_t kSupervisorStack = 0x10E000;
