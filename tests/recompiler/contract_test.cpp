@@ -65,6 +65,62 @@ TEST_F(Contract, CountersAreCompleteAtEveryDeviceAccess) {
     EXPECT_EQ(seen, (std::vector<int64_t>{1008 * 100 + 1, 1026 * 100 + 3, 1044 * 100 + 5}));
 }
 
+// At each access the counters hold the instruction's whole cost and count,
+// also inside take_exception and before set_sr. The stack page and A0's
+// page are behind the device.
+struct CallCase {
+    const char* name;
+    void (*routine)();
+    uint32_t pc;
+    void (*setup)();
+    int64_t cycles;  // added when the accesses are made
+};
+
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
+
+class CountersAtCalls : public NativeTest, public ::testing::WithParamInterface<CallCase> {};
+
+std::vector<int64_t> cycles_seen, instructions_seen;
+
+TEST_P(CountersAtCalls, CompleteAtEveryAccess) {
+    const CallCase& c = GetParam();
+    cpu.addr_regs[0] = kStackTop + 0x100;
+    write_test_word(kStackTop + 0x100, 0x2700);
+    write_test_long(kStackTop + 2, 0x00012000);
+    c.setup();
+    unmap_test_page(kStackPage);
+    cycles_seen.clear();
+    instructions_seen.clear();
+    bus_hook = [](const BusAccess&) {
+        cycles_seen.push_back(cycles);
+        instructions_seen.push_back(instructions);
+    };
+    const int64_t c0 = cycles;
+    Outcome o = run_native(c.routine, c.pc);
+    ASSERT_FALSE(o.log.empty());
+    for (size_t i = 0; i < cycles_seen.size(); i++) {
+        EXPECT_EQ(cycles_seen[i] - c0, c.cycles) << describe({o.log[i]});
+        EXPECT_EQ(instructions_seen[i], 1) << describe({o.log[i]});
+    }
+}
+
+const CallCase kCalls[] = {
+    {"Trap", fx_trap15, guest::fx_trap15, [] {}, 4},
+    {"UnclaimedWord", fx_unclaimed, guest::fx_unclaimed, [] {}, 0},
+    {"Trapv", fx_trapv, guest::fx_trapv, [] { cpu.flag_v = 1; }, 4},
+    {"Chk", fx_chk, guest::fx_chk, [] { cpu.data_regs[1] = 0x8000; }, 10},
+    {"DivideByZero", fx_divu_zero, guest::fx_divu_zero, [] { cpu.data_regs[1] = 0; }, 140},
+    {"JsrIndexed", fx_jsr_index, guest::fx_jsr_index, [] {}, 22},
+    {"Bsr", fx_bsr, guest::fx_bsr, [] {}, 18},
+    {"Rts", fx_rts, guest::fx_rts, [] {}, 16},
+    {"Rte", fx_rte, guest::fx_rte, [] {}, 20},
+    {"MoveToSrFromMemory", fx_move_to_sr_ai, guest::fx_move_to_sr_ai, [] {}, 16},
+    {"MovemLongPush", fx_movem_l_push, guest::fx_movem_l_push, [] {}, 8 + 3 * 8},
+    {"MoveLongPush", fx_move_l_push, guest::fx_move_l_push, [] {}, 12},
+};
+
+INSTANTIATE_TEST_SUITE_P(Recompiled, CountersAtCalls, ::testing::ValuesIn(kCalls), CaseName());
+
 TEST_F(Contract, BraToItselfExitsWithoutASliceCheck) {
     Outcome o = run_both(fx_bra_self, guest::fx_bra_self);
     EXPECT_EQ(o.cycles, 10);
@@ -137,6 +193,24 @@ TEST_F(Contract, BneWordBackwardChecksTheSliceOnlyWhenTaken) {
         EXPECT_EQ(o.cycles, c.cycles);
         EXPECT_EQ(o.instructions, 2);
         EXPECT_EQ(o.cpu.pc, c.pc);
+    }
+}
+
+// A forward branch has no slice check, taken or not, however near the end.
+TEST_F(Contract, ForwardBranchRunsOnPastTheSliceEnd) {
+    struct Case {
+        uint8_t z;
+        int64_t cycles, instructions;
+    } cases[] = {{1, 10 + 4, 2}, {0, 8 + 4 + 4, 3}};
+    for (const Case& c : cases) {
+        SetUp();
+        SCOPED_TRACE(c.z);
+        cpu.flag_z = c.z;
+        timeslice_end = cycles;
+        Outcome o = run_both(fx_beq_forward, guest::fx_beq_forward);
+        EXPECT_EQ(o.cycles, c.cycles);
+        EXPECT_EQ(o.instructions, c.instructions);
+        EXPECT_EQ(o.cpu.pc, guest::fx_beq_forward_end);
     }
 }
 

@@ -85,6 +85,14 @@ fx_bne_back:
 fx_bne_back_end:
         stop    #0x2700
 
+fx_beq_forward:
+        beq.s   fx_beq_forward_target
+        nop
+fx_beq_forward_target:
+        nop
+fx_beq_forward_end:
+        stop    #0x2700
+
 fx_beq_self:
         beq.s   fx_beq_self
 fx_beq_self_end:
