@@ -291,6 +291,36 @@ fx_move_b_abs_port:
 fx_move_b_abs_port_end:
         stop    #0x2700
 
+fx_move_w_index_long:
+        move.w  (-2,%a1,%a2.l),%d0
+fx_move_w_index_long_end:
+        stop    #0x2700
+
+fx_movem_l_store_d16:
+        movem.l %d0-%d1,(6,%a0)
+fx_movem_l_store_d16_end:
+        stop    #0x2700
+
+fx_movem_w_load_absw:
+        movem.w 0x8000.w,%d0-%d1
+fx_movem_w_load_absw_end:
+        stop    #0x2700
+
+fx_move_b_pop_push_a7:
+        move.b  (%a7)+,-(%a7)
+fx_move_b_pop_push_a7_end:
+        stop    #0x2700
+
+fx_addq_l_push:
+        addq.l  #1,-(%a7)
+fx_addq_l_push_end:
+        stop    #0x2700
+
+fx_clr_l_predec:
+        clr.l   -(%a0)
+fx_clr_l_predec_end:
+        stop    #0x2700
+
 fx_pea_push:
         pea     (2,%a2)
 fx_pea_push_end:

@@ -212,6 +212,42 @@ const MemoryCase kCases[] = {
      }},
     {"ByteToAConstantPortAddressGoesToTheBusAtThatAddress", fx_move_b_abs_port, guest::fx_move_b_abs_port, {0x30},
      [] { g().data_regs[0] = D0; }, {{'w', 1, 0x300001, 0xCD}}, [](const CpuState&) {}},
+    {"IndexedWithALongAddressRegisterIndex", fx_move_w_index_long, guest::fx_move_w_index_long, {0x11},
+     [] {
+         g().addr_regs[1] = 0x110020;
+         g().addr_regs[2] = 0xFFFFFFF0;
+         write_test_word(0x11000E, 0x7E57);
+     },
+     {{'r', 2, 0x11000E, 0x7E57}}, [](const CpuState& c) { EXPECT_EQ(c.data_regs[0] & 0xFFFF, 0x7E57u); }},
+    {"MovemLongStoreToADisplacementGoesUpward", fx_movem_l_store_d16, guest::fx_movem_l_store_d16, {0x11},
+     [] {
+         g().data_regs[0] = 0x11112222;
+         g().data_regs[1] = 0x33334444;
+         g().addr_regs[0] = 0x110000;
+     },
+     {{'w', 2, 0x110006, 0x1111}, {'w', 2, 0x110008, 0x2222}, {'w', 2, 0x11000A, 0x3333},
+      {'w', 2, 0x11000C, 0x4444}},
+     [](const CpuState& c) { EXPECT_EQ(c.addr_regs[0], 0x110000u); }},
+    {"MovemWordLoadFromAbsoluteShortReachesTheTop", fx_movem_w_load_absw, guest::fx_movem_w_load_absw, {0xFF},
+     [] {
+         write_test_word(0xFF8000, 0xFFFE);
+         write_test_word(0xFF8002, 0x7FFF);
+     },
+     {{'r', 2, 0xFF8000, 0xFFFE}, {'r', 2, 0xFF8002, 0x7FFF}},
+     [](const CpuState& c) {
+         EXPECT_EQ(c.data_regs[0], 0xFFFFFFFEu);
+         EXPECT_EQ(c.data_regs[1], 0x00007FFFu);
+     }},
+    {"BytePopThenPushThroughA7StepsByTwoEachWay", fx_move_b_pop_push_a7, guest::fx_move_b_pop_push_a7, {kStackPage},
+     [] { test_memory[S] = 0x5C; }, {{'r', 1, S, 0x5C}, {'w', 1, S, 0x5C}},
+     [](const CpuState& c) { EXPECT_EQ(c.addr_regs[7], S); }},
+    {"AddqLongToPredecrementIsHighWordFirstBothWays", fx_addq_l_push, guest::fx_addq_l_push, {kStackPage},
+     [] { write_test_long(S - 4, 0x0001FFFF); },
+     {{'r', 2, S - 4, 0x0001}, {'r', 2, S - 2, 0xFFFF}, {'w', 2, S - 4, 0x0002}, {'w', 2, S - 2, 0x0000}},
+     [](const CpuState& c) { EXPECT_EQ(c.addr_regs[7], S - 4); }},
+    {"ClrLongToPredecrementWritesHighWordFirst", fx_clr_l_predec, guest::fx_clr_l_predec, {0x11},
+     [] { g().addr_regs[0] = 0x110010; }, {{'w', 2, 0x11000C, 0}, {'w', 2, 0x11000E, 0}},
+     [](const CpuState& c) { EXPECT_EQ(c.addr_regs[0], 0x11000Cu); }},
     {"PeaPushesTheUnmaskedAddressHighWordFirst", fx_pea_push, guest::fx_pea_push, {kStackPage},
      [] { g().addr_regs[2] = 0xFF123456; },
      {{'w', 2, S - 4, 0xFF12}, {'w', 2, S - 2, 0x3458}},
