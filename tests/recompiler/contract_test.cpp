@@ -128,6 +128,15 @@ TEST_F(Contract, BraToItselfExitsWithoutASliceCheck) {
     EXPECT_EQ(o.cpu.pc, guest::fx_bra_self);
 }
 
+// Only data decoded as code branches to an odd address: never followed,
+// the routine exits with the odd PC for the dispatcher to interpret.
+TEST_F(Contract, BranchToAnOddTargetExitsWithIt) {
+    Outcome o = run_native(fx_bra_odd, guest::fx_bra_odd);
+    EXPECT_EQ(o.cpu.pc, guest::fx_bra_odd + 3);
+    EXPECT_EQ(o.cycles, 10);
+    EXPECT_EQ(o.instructions, 1);
+}
+
 TEST_F(Contract, UnclaimedWordRaisesVectorFourAtItsOwnAddress) {
     const uint16_t word = read_test_word(guest::fx_unclaimed);
     bool claimed = false;

@@ -65,7 +65,7 @@ TEST_F(Control, RteIntoUserStateSetsThePcFirstThenSwapsTheStacks) {
     Outcome o = run_both(fx_rte, guest::fx_rte);
     EXPECT_EQ(o.cpu.pc, 0x00012000u);
     EXPECT_EQ((int)o.cpu.flag_s, 0);
-    EXPECT_EQ(o.cpu.addr_regs[7], kSupervisorStack);
+    EXPECT_EQ(o.cpu.addr_regs[7], kUserStack);
     EXPECT_EQ(o.cpu.other_sp, kStackTop + 6);
     EXPECT_EQ(o.cycles, 20);
     EXPECT_EQ(describe(o.log), describe({{'r', 2, kStackTop, 0x0000}, {'r', 2, kStackTop + 2, 0x0001},
@@ -86,12 +86,12 @@ TEST_F(Control, MoveToSrEndsTheRoutineAfterSetSr) {
 // (the interpreter would raise vector 8 here).
 TEST_F(Control, MoveToSrInUserStateStillWritesSr) {
     cpu.flag_s = 0;
-    cpu.addr_regs[7] = kSupervisorStack;
+    cpu.addr_regs[7] = kUserStack;
     cpu.other_sp = kStackTop;
     Outcome o = run_native(fx_move_sr, guest::fx_move_sr);
     EXPECT_EQ(compose_sr(o.cpu), 0x2700);
     EXPECT_EQ(o.cpu.addr_regs[7], kStackTop);
-    EXPECT_EQ(o.cpu.other_sp, kSupervisorStack);
+    EXPECT_EQ(o.cpu.other_sp, kUserStack);
     EXPECT_EQ(o.cpu.pc, guest::fx_move_sr_end);
 }
 

@@ -61,6 +61,10 @@ fx_loop_end:
 fx_bra_self:
         bra.s   fx_bra_self
 
+fx_bra_odd:
+        .word   0x6001          | bra.s to the odd address 3 bytes on
+        stop    #0x2700
+
 fx_unclaimed:
         .word   0x1040
         stop    #0x2700

@@ -97,7 +97,7 @@ void NativeTest::SetUp() {
     cpu.flag_s = 1;
     cpu.int_mask = 7;
     cpu.addr_regs[7] = kStackTop;
-    cpu.other_sp = kSupervisorStack;
+    cpu.other_sp = kUserStack;
     pending_irq = 0;
     cycles = 1000;
     instructions = 0;

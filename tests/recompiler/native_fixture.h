@@ -26,9 +26,9 @@ Routine coverage_routine(uint32_t pc);
 // PCs the dispatcher noted as uncovered (its statistics hook), in order.
 extern std::vector<uint32_t> uncovered_entries;
 
-constexpr uint32_t kStackTop = 0x10F000;
+constexpr uint32_t kStackTop = 0x10F000;   // A7 at the start: the supervisor stack
 constexpr uint32_t kStackPage = 0x10;
-constexpr uint32_t kSupervisorStack = 0x10E000;
+constexpr uint32_t kUserStack = 0x10E000;  // other_sp at the start
 
 struct Outcome {
     CpuState cpu;
@@ -40,9 +40,9 @@ struct Outcome {
 class NativeTest : public ::testing::Test {
 protected:
     // Test memory: the three images at their bases, every page mapped, the
-    // guest in supervisor state with A7 = kStackTop, other_sp = 0x10E000
-    // (the user stack), counters at a start of 1000 cycles, the slice end
-    // far away.
+    // guest in supervisor state with mask 7, A7 = kStackTop, other_sp =
+    // kUserStack, counters at a start of 1000 cycles, the slice end far
+    // away.
     void SetUp() override;
     // Runs the routine entered at pc from the current state.
     Outcome run_native(void (*routine)(), uint32_t pc);
@@ -57,6 +57,7 @@ protected:
 void write_test_long(uint32_t address, uint32_t value);
 uint32_t read_test_long(uint32_t address);
 
+// "w2 $10EFFC=1234 ..." for a failure message.
 std::string describe(const std::vector<BusAccess>& log);
 // Names the rows of a parameterised table by their name field.
 struct CaseName {
