@@ -131,7 +131,7 @@ TEST_F(Contract, BraToItselfExitsWithoutASliceCheck) {
 // Only data decoded as code branches to an odd address: never followed,
 // the routine exits with the odd PC for the dispatcher to interpret.
 TEST_F(Contract, BranchToAnOddTargetExitsWithIt) {
-    Outcome o = run_native(fx_bra_odd, guest::fx_bra_odd);
+    Outcome o = run_both(fx_bra_odd, guest::fx_bra_odd);
     EXPECT_EQ(o.cpu.pc, guest::fx_bra_odd + 3);
     EXPECT_EQ(o.cycles, 10);
     EXPECT_EQ(o.instructions, 1);

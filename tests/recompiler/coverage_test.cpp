@@ -109,6 +109,30 @@ TEST_F(Coverage, WorkRamAndOddTargetsAreExitsWithoutEntryPoints) {
     for (const EntryPoint& e : rows()) EXPECT_FALSE(e.pc >= 0x100000 && e.pc < 0x200000) << std::hex << e.pc;
 }
 
+// The slice exit of a loop whose head is another routine's root hands the
+// loop to that routine, which continues it from its root.
+TEST_F(Coverage, SliceExitAtAnotherRoutinesRootHandsTheLoopOver) {
+    const Routine caller = coverage_routine(guest::cov_return_sys);
+    const Routine head = coverage_routine(guest::cov_loop2);
+    EXPECT_EQ(caller, coverage_routine(guest::cov_start));
+    EXPECT_NE(head, caller);
+    EXPECT_TRUE(declared_roots().count(guest::cov_loop2));
+    cpu.data_regs[6] = 3;
+    timeslice_end = cycles;
+    Outcome o = run_both(caller, guest::cov_return_sys);
+    EXPECT_EQ(o.instructions, 3);
+    EXPECT_EQ(o.cpu.pc, guest::cov_loop2);
+    o = run_both(head, guest::cov_loop2);
+    EXPECT_EQ(o.instructions, 2);
+    EXPECT_EQ(o.cpu.pc, guest::cov_loop2);
+    timeslice_end = INT64_MAX;
+    o = run_both(head, guest::cov_loop2);
+    EXPECT_EQ(o.instructions, 2 + 2 + 1);  // the last two turns, then the next JSR
+    EXPECT_EQ(o.cpu.data_regs[3], 4u);
+    EXPECT_EQ(o.cpu.data_regs[6] & 0xFFFF, 0xFFFFu);
+    EXPECT_EQ(o.cpu.pc, guest::cov_sub_2);
+}
+
 TEST_F(Coverage, EnteredAtTheLoopHeadTheRoutineContinuesTheLoop) {
     cpu.data_regs[7] = 1;
     cpu.data_regs[0] = 0;

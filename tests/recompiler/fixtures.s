@@ -31,6 +31,13 @@ cov_return_jsr:
 cov_return_bsr:
         jsr     bank_sub
         jsr     sys_sub
+cov_return_sys:
+        moveq   #0,%d4
+| A loop whose head is also the root of a routine of its own (the system
+| ROM calls it).
+cov_loop2:
+        addq.w  #1,%d3
+        dbra    %d6,cov_loop2
         .irp    n,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29
         jsr     cov_sub_\n
         .endr
@@ -503,6 +510,7 @@ bank_sub:
         vectors sys_start, sys_handler, sys_handler, sys_handler
         .org    0x400
 sys_start:
+        jsr     cov_loop2
         jsr     cov_start
 sys_return:
         bra.s   sys_start
