@@ -2,8 +2,10 @@
 | bases of the three translated regions: .text at 0x000000 (vectors, a small
 | program whose coverage the tests inspect, and one snippet per fx_ label),
 | .bank at 0x200000 (the banked window with bank 0) and .sys at 0xC00000
-| (the system ROM). Each fx_ snippet ends at a STOP, which no routine
-| translates, so its routine returns with pc at the STOP.
+| (the system ROM). Each fx_ label is a snippet that the generator turns
+| into a routine of that name; most end at a STOP, which no routine
+| translates, so the routine returns with pc there. Labels ending in _end
+| or _next, and at_ labels, only name addresses for the tests.
 
 | Vector 0 (the stack pointer), then the reset, vector 2 and vector 3
 | handlers, then one handler for all the rest.
