@@ -1,9 +1,11 @@
 // The coverage output under the real dispatcher: from reset the program
 // runs through its routines, every call returning into a case of its
 // caller, with nothing interpreted and nothing noted as uncovered; a jump
-// into work RAM is interpreted until native code takes over again. The
-// whole run equals the interpreter's run of as many instructions.
+// into work RAM, or into the banked window with another bank selected, is
+// interpreted until native code takes over again. The whole run equals the
+// interpreter's run of as many instructions.
 #include "core/dispatcher.h"
+#include "core/memory_map.h"
 #include "m68k/interp.h"
 #include "native_fixture.h"
 
@@ -59,6 +61,25 @@ TEST_F(Dispatch, JumpIntoWorkRamIsInterpretedUntilARoutineTakesOver) {
     EXPECT_EQ(uncovered_entries, std::vector<uint32_t>{0x100400});
     EXPECT_EQ(cpu.pc, guest::cov_far);
     EXPECT_GT(native_blocks, 2u);  // the JMP's routine, then cov_far's again and again
+}
+
+// Routines of the banked window stand for the first bank only: with another
+// bank selected the dispatcher interprets the window and notes the PC.
+TEST_F(Dispatch, BankedRoutinesRunOnlyWithTheFirstBank) {
+    for (uint32_t bank : {0u, 0x100000u}) {
+        SetUp();
+        SCOPED_TRACE(bank);
+        bank_offset = bank;
+        write_test_long(kStackTop - 4, guest::cov_far);
+        cpu.addr_regs[7] = kStackTop - 4;
+        cpu.pc = guest::bank_sub;
+        run_cpu(cycles + 100);
+        bank_offset = 0;
+        EXPECT_EQ(cpu.pc, guest::cov_far);
+        EXPECT_EQ(cpu.data_regs[2], 0xFFFFFFFFu);
+        EXPECT_EQ(interpreted_instructions, bank ? 2u : 0u);
+        EXPECT_EQ(uncovered_entries, bank ? std::vector<uint32_t>{guest::bank_sub} : std::vector<uint32_t>{});
+    }
 }
 
 }  // namespace
