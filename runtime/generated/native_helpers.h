@@ -9,9 +9,8 @@
 // the low bits and the helper ignores the rest. Arguments come source
 // first, then destination (value, then count for shifts); the result is
 // d op s. Flag bytes are always stored as 0 or 1.
-// Each rule is written once, in native_rules, over the operand width;
-// a named helper is its rule at one size and inlines to the same code as
-// a body of its own.
+// Each rule is written once, in native_rules, over the operand width; a
+// named helper is its rule at one size.
 #pragma once
 #include <cstdint>
 
@@ -20,7 +19,10 @@
 
 // ---- the rules, once each, at the width W of the operation
 // Every named helper below is one of these at its width; the inline forms
-// in routines follow the same rule for the sizes that have no helper.
+// in routines follow the same rule for the sizes that have no helper. The
+// rules are always inlined, so a named helper holds its whole rule: where
+// the compiler keeps a helper out of line, the program has one copy of
+// that helper, as it would had the helper been written out.
 
 namespace native_rules {
 
@@ -46,11 +48,15 @@ template <> struct Width<32> {
     static constexpr uint32_t mask = 0xFFFFFFFF;
 };
 
-template <int W> inline uint8_t top(uint32_t v) { return (uint8_t)((v >> (W - 1)) & 1); }
+template <int W>
+inline __attribute__((always_inline)) uint8_t top(uint32_t v) {
+    return (uint8_t)((v >> (W - 1)) & 1);
+}
 
 // N and Z of a result. Extend: Z is only ever cleared, so a chain of
 // ADDX or SUBX tests the whole multi-word value.
-template <int W, bool Extend> inline void set_nz(uint32_t r) {
+template <int W, bool Extend>
+inline __attribute__((always_inline)) void set_nz(uint32_t r) {
     cpu.flag_n = top<W>(r);
     if constexpr (Extend)
         cpu.flag_z &= r == 0;
@@ -59,7 +65,8 @@ template <int W, bool Extend> inline void set_nz(uint32_t r) {
 }
 
 // r = d + s (+ X when Extend); C = X = the carry out of the top bit.
-template <int W, bool Extend> inline uint32_t add(uint32_t s, uint32_t d) {
+template <int W, bool Extend>
+inline __attribute__((always_inline)) uint32_t add(uint32_t s, uint32_t d) {
     typedef typename Width<W>::Wide Wide;
     s &= Width<W>::mask;
     d &= Width<W>::mask;
@@ -76,7 +83,8 @@ template <int W, bool Extend> inline uint32_t add(uint32_t s, uint32_t d) {
 // r = d - s (- X when Extend); C = the borrow, s (+ X) > d, summed in the
 // wide type so that it cannot overflow. WritesX: false for CMP, which
 // leaves X.
-template <int W, bool Extend, bool WritesX> inline uint32_t sub(uint32_t s, uint32_t d) {
+template <int W, bool Extend, bool WritesX>
+inline __attribute__((always_inline)) uint32_t sub(uint32_t s, uint32_t d) {
     typedef typename Width<W>::Wide Wide;
     s &= Width<W>::mask;
     d &= Width<W>::mask;
@@ -91,7 +99,8 @@ template <int W, bool Extend, bool WritesX> inline uint32_t sub(uint32_t s, uint
 }
 
 // N and Z of v, V and C cleared, X kept: MOVE, TST, the logic operations.
-template <int W> inline uint32_t logic(uint32_t v) {
+template <int W>
+inline __attribute__((always_inline)) uint32_t logic(uint32_t v) {
     cpu.flag_n = top<W>(v);
     cpu.flag_z = (v & Width<W>::mask) == 0;
     cpu.flag_v = cpu.flag_c = 0;
@@ -103,59 +112,67 @@ template <int W> inline uint32_t logic(uint32_t v) {
 // the right logical shifts run on 64 bits, so a count up to 63 needs no
 // range test: the bit shifted out last lands on bit W (left) or, after a
 // pre-shift by 1, on bit 0 (right), and is 0 once the count passes W.
-inline void set_shift_cx(uint8_t c, uint32_t n) {
+
+// A shift's result r with its flags: c the bit shifted out last, v the
+// overflow, n the count.
+template <int W>
+inline __attribute__((always_inline)) uint32_t shifted(uint32_t r, uint8_t c, uint8_t v, uint32_t n) {
     cpu.flag_c = c;
     cpu.flag_x = n ? c : cpu.flag_x;
+    cpu.flag_v = v;
+    set_nz<W, false>(r);
+    return r;
 }
 
 // LSL, and ASL when Arith: V is set when the sign changed at some step,
 // that is the top n + 1 bits of v are not all equal; from n = W on, any
 // set bit has been through the sign.
-template <int W, bool Arith> inline uint32_t shift_left(uint32_t v, uint32_t n) {
+template <int W, bool Arith>
+inline __attribute__((always_inline)) uint32_t shift_left(uint32_t v, uint32_t n) {
     const uint32_t mask = Width<W>::mask;
     v &= mask;
     n &= 63;
     uint64_t t = (uint64_t)v << n;
     uint32_t r = (uint32_t)t & mask;
-    set_shift_cx((uint8_t)((t >> W) & 1), n);
-    if constexpr (Arith) {
+    uint8_t c = (uint8_t)((t >> W) & 1);
+    if constexpr (!Arith) {
+        return shifted<W>(r, c, 0, n);
+    } else {
+        // Written out rather than through shifted: with C and X stored
+        // first the compiler keeps the overflow test to two branches.
+        cpu.flag_c = c;
+        cpu.flag_x = n ? c : cpu.flag_x;
         uint32_t sign_run = n < W ? (mask << (W - 1 - n)) & mask : mask;
         uint32_t bits = v & sign_run;
         cpu.flag_v = n == 0 ? 0 : n < W ? bits != 0 && bits != sign_run : v != 0;
-    } else {
-        cpu.flag_v = 0;
+        set_nz<W, false>(r);
+        return r;
     }
-    set_nz<W, false>(r);
-    return r;
 }
 
 // ASR: the sign-extended value shifted by at most 63 keeps copies of the
 // sign, so a count at or beyond W gives the sign fill and the sign as C.
-template <int W> inline uint32_t shift_right_arith(uint32_t v, uint32_t n) {
+template <int W>
+inline __attribute__((always_inline)) uint32_t shift_right_arith(uint32_t v, uint32_t n) {
     n &= 63;
     int64_t sv = (typename Width<W>::Signed)(typename Width<W>::Unsigned)v;
-    uint32_t r = (uint32_t)(sv >> n) & Width<W>::mask;
-    set_shift_cx(n ? (uint8_t)((sv >> (n - 1)) & 1) : 0, n);
-    cpu.flag_v = 0;
-    set_nz<W, false>(r);
-    return r;
+    uint8_t c = n ? (uint8_t)((sv >> (n - 1)) & 1) : 0;
+    return shifted<W>((uint32_t)(sv >> n) & Width<W>::mask, c, 0, n);
 }
 
 // LSR.
-template <int W> inline uint32_t shift_right_logic(uint32_t v, uint32_t n) {
+template <int W>
+inline __attribute__((always_inline)) uint32_t shift_right_logic(uint32_t v, uint32_t n) {
     n &= 63;
     uint64_t t = (uint64_t)(v & Width<W>::mask) << 1 >> n;
-    uint32_t r = (uint32_t)(t >> 1);
-    set_shift_cx((uint8_t)(t & 1), n);
-    cpu.flag_v = 0;
-    set_nz<W, false>(r);
-    return r;
+    return shifted<W>((uint32_t)(t >> 1), (uint8_t)(t & 1), 0, n);
 }
 
 // ROL and ROR: by the count modulo W; X is never changed. C is the bit
 // that came round last, or 0 for a count of 0 (a multiple of W still sets
 // it).
-template <int W, bool Left> inline uint32_t rotate(uint32_t v, uint32_t n) {
+template <int W, bool Left>
+inline __attribute__((always_inline)) uint32_t rotate(uint32_t v, uint32_t n) {
     static_assert(W < 32, "the turn by W - k must stay below the host width");
     v &= Width<W>::mask;
     n &= 63;
@@ -170,7 +187,8 @@ template <int W, bool Left> inline uint32_t rotate(uint32_t v, uint32_t n) {
 // ROXL and ROXR: X sits above the operand and the (W + 1)-bit value turns
 // by the count modulo W + 1. A turn by 0 leaves X:v as it is (the far
 // shift pushes every bit out of the mask), so X is kept and copied into C.
-template <int W, bool Left> inline uint32_t rotate_x(uint32_t v, uint32_t n) {
+template <int W, bool Left>
+inline __attribute__((always_inline)) uint32_t rotate_x(uint32_t v, uint32_t n) {
     typedef typename Width<W>::Wide Wide;
     const Wide mask_x = (Wide)Width<W>::mask << 1 | 1;
     uint32_t k = (n & 63) % (W + 1);
