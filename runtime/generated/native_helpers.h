@@ -9,142 +9,223 @@
 // the low bits and the helper ignores the rest. Arguments come source
 // first, then destination (value, then count for shifts); the result is
 // d op s. Flag bytes are always stored as 0 or 1.
+// Each rule is written once, in native_rules, over the operand width; a
+// named helper is its rule at one size.
 #pragma once
 #include <cstdint>
 
 #include "core/cpu_state.h"
 #include "core/memory_map.h"
 
-// ---- add, subtract, compare
+// ---- the rules, once each, at the width W of the operation
+// Every named helper below is one of these at its width; the inline forms
+// in routines follow the same rule for the sizes that have no helper. The
+// rules are always inlined, so a named helper holds its whole rule: where
+// the compiler keeps a helper out of line, the program has one copy of
+// that helper, as it would had the helper been written out.
 
-inline uint32_t alu_add8(uint32_t s, uint32_t d) {
-    s &= 0xFF;
-    d &= 0xFF;
-    uint32_t sum = d + s, r = sum & 0xFF;
-    cpu.flag_x = cpu.flag_c = (uint8_t)(sum >> 8);
-    cpu.flag_n = (uint8_t)(r >> 7);
-    cpu.flag_z = r == 0;
-    cpu.flag_v = (uint8_t)(((s ^ r) & (d ^ r)) >> 7);
-    return r;
+namespace native_rules {
+
+// The host types of a guest width: its unsigned and signed operand and a
+// type wide enough for the carry out of the top bit or for X above it.
+template <int W> struct Width;
+template <> struct Width<8> {
+    typedef uint8_t Unsigned;
+    typedef int8_t Signed;
+    typedef uint32_t Wide;
+    static constexpr uint32_t mask = 0xFF;
+};
+template <> struct Width<16> {
+    typedef uint16_t Unsigned;
+    typedef int16_t Signed;
+    typedef uint32_t Wide;
+    static constexpr uint32_t mask = 0xFFFF;
+};
+template <> struct Width<32> {
+    typedef uint32_t Unsigned;
+    typedef int32_t Signed;
+    typedef uint64_t Wide;
+    static constexpr uint32_t mask = 0xFFFFFFFF;
+};
+
+template <int W>
+inline __attribute__((always_inline)) uint8_t top(uint32_t v) {
+    return (uint8_t)((v >> (W - 1)) & 1);
 }
-inline uint32_t alu_add16(uint32_t s, uint32_t d) {
-    s &= 0xFFFF;
-    d &= 0xFFFF;
-    uint32_t sum = d + s, r = sum & 0xFFFF;
-    cpu.flag_x = cpu.flag_c = (uint8_t)(sum >> 16);
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z = r == 0;
-    cpu.flag_v = (uint8_t)(((s ^ r) & (d ^ r)) >> 15);
-    return r;
+
+// N and Z of a result. Extend: Z is only ever cleared, so a chain of
+// ADDX or SUBX tests the whole multi-word value.
+template <int W, bool Extend>
+inline __attribute__((always_inline)) void set_nz(uint32_t r) {
+    cpu.flag_n = top<W>(r);
+    if constexpr (Extend)
+        cpu.flag_z &= r == 0;
+    else
+        cpu.flag_z = r == 0;
 }
-inline uint32_t alu_add32(uint32_t s, uint32_t d) {
-    uint32_t r = d + s;
-    cpu.flag_x = cpu.flag_c = r < d;
-    cpu.flag_n = (uint8_t)(r >> 31);
-    cpu.flag_z = r == 0;
-    cpu.flag_v = (uint8_t)(((s ^ r) & (d ^ r)) >> 31);
+
+// r = d + s (+ X when Extend); C = X = the carry out of the top bit.
+template <int W, bool Extend>
+inline __attribute__((always_inline)) uint32_t add(uint32_t s, uint32_t d) {
+    typedef typename Width<W>::Wide Wide;
+    s &= Width<W>::mask;
+    d &= Width<W>::mask;
+    Wide sum = (Wide)d + s + (Extend ? cpu.flag_x : 0);
+    uint32_t r = (uint32_t)sum & Width<W>::mask;
+    // The carry is bit W of the wide sum; a long without X has it as r < d,
+    // which the host reads off its own carry flag.
+    cpu.flag_x = cpu.flag_c = W == 32 && !Extend ? (uint8_t)(r < d) : (uint8_t)(sum >> W);
+    set_nz<W, Extend>(r);
+    cpu.flag_v = top<W>((s ^ r) & (d ^ r));
     return r;
 }
 
-inline uint32_t alu_sub8(uint32_t s, uint32_t d) {
-    s &= 0xFF;
-    d &= 0xFF;
-    uint32_t r = (d - s) & 0xFF;
-    cpu.flag_x = cpu.flag_c = s > d;
-    cpu.flag_n = (uint8_t)(r >> 7);
-    cpu.flag_z = s == d;
-    cpu.flag_v = (uint8_t)((((s ^ d) & (r ^ d)) >> 7) & 1);
+// r = d - s (- X when Extend); C = the borrow, s (+ X) > d, summed in the
+// wide type so that it cannot overflow. WritesX: false for CMP, which
+// leaves X.
+template <int W, bool Extend, bool WritesX>
+inline __attribute__((always_inline)) uint32_t sub(uint32_t s, uint32_t d) {
+    typedef typename Width<W>::Wide Wide;
+    s &= Width<W>::mask;
+    d &= Width<W>::mask;
+    Wide sx = (Wide)s + (Extend ? cpu.flag_x : 0);
+    uint32_t r = (uint32_t)(d - sx) & Width<W>::mask;
+    uint8_t borrow = sx > d;
+    cpu.flag_c = borrow;
+    if constexpr (WritesX) cpu.flag_x = borrow;
+    set_nz<W, Extend>(r);
+    cpu.flag_v = top<W>((s ^ d) & (r ^ d));
     return r;
 }
-inline uint32_t alu_sub16(uint32_t s, uint32_t d) {
-    s &= 0xFFFF;
-    d &= 0xFFFF;
-    uint32_t r = (d - s) & 0xFFFF;
-    cpu.flag_x = cpu.flag_c = s > d;
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z = s == d;
-    cpu.flag_v = (uint8_t)((((s ^ d) & (r ^ d)) >> 15) & 1);
+
+// N and Z of v, V and C cleared, X kept: MOVE, TST, the logic operations.
+template <int W>
+inline __attribute__((always_inline)) uint32_t logic(uint32_t v) {
+    cpu.flag_n = top<W>(v);
+    cpu.flag_z = (v & Width<W>::mask) == 0;
+    cpu.flag_v = cpu.flag_c = 0;
+    return v;
+}
+
+// Shifts (value, count). The count is taken AND 63, as from a register. A
+// count of 0 returns the value, clears C and keeps X. The left shifts and
+// the right logical shifts run on 64 bits, so a count up to 63 needs no
+// range test: the bit shifted out last lands on bit W (left) or, after a
+// pre-shift by 1, on bit 0 (right), and is 0 once the count passes W.
+
+// A shift's result r with its flags: c the bit shifted out last, v the
+// overflow, n the count.
+template <int W>
+inline __attribute__((always_inline)) uint32_t shifted(uint32_t r, uint8_t c, uint8_t v, uint32_t n) {
+    cpu.flag_c = c;
+    cpu.flag_x = n ? c : cpu.flag_x;
+    cpu.flag_v = v;
+    set_nz<W, false>(r);
     return r;
 }
-inline uint32_t alu_sub32(uint32_t s, uint32_t d) {
-    uint32_t r = d - s;
-    cpu.flag_x = cpu.flag_c = s > d;
-    cpu.flag_n = (uint8_t)(r >> 31);
-    cpu.flag_z = s == d;
-    cpu.flag_v = (uint8_t)(((s ^ d) & (r ^ d)) >> 31);
+
+// LSL, and ASL when Arith: V is set when the sign changed at some step,
+// that is the top n + 1 bits of v are not all equal; from n = W on, any
+// set bit has been through the sign.
+template <int W, bool Arith>
+inline __attribute__((always_inline)) uint32_t shift_left(uint32_t v, uint32_t n) {
+    const uint32_t mask = Width<W>::mask;
+    v &= mask;
+    n &= 63;
+    uint64_t t = (uint64_t)v << n;
+    uint32_t r = (uint32_t)t & mask;
+    uint8_t c = (uint8_t)((t >> W) & 1);
+    if constexpr (!Arith) {
+        return shifted<W>(r, c, 0, n);
+    } else {
+        // Written out rather than through shifted: with C and X stored
+        // first the compiler keeps the overflow test to two branches.
+        cpu.flag_c = c;
+        cpu.flag_x = n ? c : cpu.flag_x;
+        uint32_t sign_run = n < W ? (mask << (W - 1 - n)) & mask : mask;
+        uint32_t bits = v & sign_run;
+        cpu.flag_v = n == 0 ? 0 : n < W ? bits != 0 && bits != sign_run : v != 0;
+        set_nz<W, false>(r);
+        return r;
+    }
+}
+
+// ASR: the sign-extended value shifted by at most 63 keeps copies of the
+// sign, so a count at or beyond W gives the sign fill and the sign as C.
+template <int W>
+inline __attribute__((always_inline)) uint32_t shift_right_arith(uint32_t v, uint32_t n) {
+    n &= 63;
+    int64_t sv = (typename Width<W>::Signed)(typename Width<W>::Unsigned)v;
+    uint8_t c = n ? (uint8_t)((sv >> (n - 1)) & 1) : 0;
+    return shifted<W>((uint32_t)(sv >> n) & Width<W>::mask, c, 0, n);
+}
+
+// LSR.
+template <int W>
+inline __attribute__((always_inline)) uint32_t shift_right_logic(uint32_t v, uint32_t n) {
+    n &= 63;
+    uint64_t t = (uint64_t)(v & Width<W>::mask) << 1 >> n;
+    return shifted<W>((uint32_t)(t >> 1), (uint8_t)(t & 1), 0, n);
+}
+
+// ROL and ROR: by the count modulo W; X is never changed. C is the bit
+// that came round last, or 0 for a count of 0 (a multiple of W still sets
+// it).
+template <int W, bool Left>
+inline __attribute__((always_inline)) uint32_t rotate(uint32_t v, uint32_t n) {
+    static_assert(W < 32, "the turn by W - k must stay below the host width");
+    v &= Width<W>::mask;
+    n &= 63;
+    uint32_t k = n & (W - 1);
+    uint32_t r = (Left ? (v << k) | (v >> (W - k)) : (v >> k) | (v << (W - k))) & Width<W>::mask;
+    cpu.flag_c = n ? (Left ? (uint8_t)(r & 1) : top<W>(r)) : 0;
+    cpu.flag_v = 0;
+    set_nz<W, false>(r);
     return r;
 }
+
+// ROXL and ROXR: X sits above the operand and the (W + 1)-bit value turns
+// by the count modulo W + 1. A turn by 0 leaves X:v as it is (the far
+// shift pushes every bit out of the mask), so X is kept and copied into C.
+template <int W, bool Left>
+inline __attribute__((always_inline)) uint32_t rotate_x(uint32_t v, uint32_t n) {
+    typedef typename Width<W>::Wide Wide;
+    const Wide mask_x = (Wide)Width<W>::mask << 1 | 1;
+    uint32_t k = (n & 63) % (W + 1);
+    Wide t = (Wide)cpu.flag_x << W | (v & Width<W>::mask);
+    Wide turned = (Left ? (t << k) | (t >> (W + 1 - k)) : (t >> k) | (t << (W + 1 - k))) & mask_x;
+    uint32_t r = (uint32_t)turned & Width<W>::mask;
+    cpu.flag_x = cpu.flag_c = (uint8_t)(turned >> W);
+    cpu.flag_v = 0;
+    set_nz<W, false>(r);
+    return r;
+}
+
+}  // namespace native_rules
+
+// ---- add, subtract, compare (s, d): the result is d op s
+
+inline uint32_t alu_add8(uint32_t s, uint32_t d) { return native_rules::add<8, false>(s, d); }
+inline uint32_t alu_add16(uint32_t s, uint32_t d) { return native_rules::add<16, false>(s, d); }
+inline uint32_t alu_add32(uint32_t s, uint32_t d) { return native_rules::add<32, false>(s, d); }
+
+inline uint32_t alu_sub8(uint32_t s, uint32_t d) { return native_rules::sub<8, false, true>(s, d); }
+inline uint32_t alu_sub16(uint32_t s, uint32_t d) { return native_rules::sub<16, false, true>(s, d); }
+inline uint32_t alu_sub32(uint32_t s, uint32_t d) { return native_rules::sub<32, false, true>(s, d); }
 
 // The flags of d - s without X; nothing is written back.
-inline void alu_cmp8(uint32_t s, uint32_t d) {
-    s &= 0xFF;
-    d &= 0xFF;
-    uint32_t r = (d - s) & 0xFF;
-    cpu.flag_c = s > d;
-    cpu.flag_n = (uint8_t)(r >> 7);
-    cpu.flag_z = s == d;
-    cpu.flag_v = (uint8_t)((((s ^ d) & (r ^ d)) >> 7) & 1);
-}
-inline void alu_cmp16(uint32_t s, uint32_t d) {
-    s &= 0xFFFF;
-    d &= 0xFFFF;
-    uint32_t r = (d - s) & 0xFFFF;
-    cpu.flag_c = s > d;
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z = s == d;
-    cpu.flag_v = (uint8_t)((((s ^ d) & (r ^ d)) >> 15) & 1);
-}
-inline void alu_cmp32(uint32_t s, uint32_t d) {
-    uint32_t r = d - s;
-    cpu.flag_c = s > d;
-    cpu.flag_n = (uint8_t)(r >> 31);
-    cpu.flag_z = s == d;
-    cpu.flag_v = (uint8_t)(((s ^ d) & (r ^ d)) >> 31);
-}
+inline void alu_cmp8(uint32_t s, uint32_t d) { native_rules::sub<8, false, false>(s, d); }
+inline void alu_cmp16(uint32_t s, uint32_t d) { native_rules::sub<16, false, false>(s, d); }
+inline void alu_cmp32(uint32_t s, uint32_t d) { native_rules::sub<32, false, false>(s, d); }
 
 // ---- extended and decimal: Z is only ever cleared, so a chain of them
 // tests the whole multi-word value
 
-inline uint32_t alu_addx16(uint32_t s, uint32_t d) {
-    s &= 0xFFFF;
-    d &= 0xFFFF;
-    uint32_t sum = d + s + cpu.flag_x, r = sum & 0xFFFF;
-    cpu.flag_x = cpu.flag_c = (uint8_t)(sum >> 16);
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z &= r == 0;
-    cpu.flag_v = (uint8_t)(((s ^ r) & (d ^ r)) >> 15);
-    return r;
-}
-inline uint32_t alu_addx32(uint32_t s, uint32_t d) {
-    uint64_t sum = (uint64_t)d + s + cpu.flag_x;
-    uint32_t r = (uint32_t)sum;
-    cpu.flag_x = cpu.flag_c = (uint8_t)(sum >> 32);
-    cpu.flag_n = (uint8_t)(r >> 31);
-    cpu.flag_z &= r == 0;
-    cpu.flag_v = (uint8_t)(((s ^ r) & (d ^ r)) >> 31);
-    return r;
-}
+inline uint32_t alu_addx16(uint32_t s, uint32_t d) { return native_rules::add<16, true>(s, d); }
+inline uint32_t alu_addx32(uint32_t s, uint32_t d) { return native_rules::add<32, true>(s, d); }
 
-inline uint32_t alu_subx8(uint32_t s, uint32_t d) {
-    s &= 0xFF;
-    d &= 0xFF;
-    uint32_t sx = s + cpu.flag_x, r = (d - sx) & 0xFF;
-    cpu.flag_x = cpu.flag_c = sx > d;
-    cpu.flag_n = (uint8_t)(r >> 7);
-    cpu.flag_z &= r == 0;
-    cpu.flag_v = (uint8_t)((((s ^ d) & (r ^ d)) >> 7) & 1);
-    return r;
-}
-inline uint32_t alu_subx16(uint32_t s, uint32_t d) {
-    s &= 0xFFFF;
-    d &= 0xFFFF;
-    uint32_t sx = s + cpu.flag_x, r = (d - sx) & 0xFFFF;
-    cpu.flag_x = cpu.flag_c = sx > d;
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z &= r == 0;
-    cpu.flag_v = (uint8_t)((((s ^ d) & (r ^ d)) >> 15) & 1);
-    return r;
-}
+inline uint32_t alu_subx8(uint32_t s, uint32_t d) { return native_rules::sub<8, true, true>(s, d); }
+inline uint32_t alu_subx16(uint32_t s, uint32_t d) { return native_rules::sub<16, true, true>(s, d); }
 
 // N and V are undefined on the chip; here N is bit 7 of the result and V
 // bit 7 of (result AND NOT the low-digit sum), as in the interpreter.
@@ -156,9 +237,8 @@ inline uint32_t alu_abcd(uint32_t s, uint32_t d) {
     uint32_t carry = sum > 0x99;
     uint32_t r = (sum - (carry ? 0xA0 : 0)) & 0xFF;
     cpu.flag_x = cpu.flag_c = (uint8_t)carry;
-    cpu.flag_n = (uint8_t)(r >> 7);
-    cpu.flag_z &= r == 0;
-    cpu.flag_v = (uint8_t)(((r & ~lo) >> 7) & 1);
+    native_rules::set_nz<8, true>(r);
+    cpu.flag_v = native_rules::top<8>(r & ~lo);
     return r;
 }
 // A negative low-digit difference wraps above 9 as an unsigned number and
@@ -171,245 +251,42 @@ inline uint32_t alu_sbcd(uint32_t s, uint32_t d) {
     uint32_t borrow = t > 0x99;
     uint32_t r = (t + (borrow ? 0xA0 : 0)) & 0xFF;
     cpu.flag_x = cpu.flag_c = (uint8_t)borrow;
-    cpu.flag_n = (uint8_t)(r >> 7);
-    cpu.flag_z &= r == 0;
-    cpu.flag_v = (uint8_t)(((r & ~lo) >> 7) & 1);
+    native_rules::set_nz<8, true>(r);
+    cpu.flag_v = native_rules::top<8>(r & ~lo);
     return r;
 }
 
 // ---- one operand
 
-inline uint32_t alu_neg32(uint32_t v) {
-    uint32_t r = 0u - v;
-    cpu.flag_x = cpu.flag_c = v != 0;
-    cpu.flag_n = (uint8_t)(r >> 31);
-    cpu.flag_z = r == 0;
-    cpu.flag_v = (uint8_t)((v & r) >> 31);
-    return r;
-}
+// NEG is 0 - v: C = X = (v is not 0), V = top of (v AND r).
+inline uint32_t alu_neg32(uint32_t v) { return native_rules::sub<32, false, true>(v, 0); }
 
-// N and Z of v, V and C cleared, X kept: MOVE, TST, the logic operations.
-inline uint32_t flags_logic8(uint32_t v) {
-    cpu.flag_n = (uint8_t)((v >> 7) & 1);
-    cpu.flag_z = (v & 0xFF) == 0;
-    cpu.flag_v = cpu.flag_c = 0;
-    return v;
-}
-inline uint32_t flags_logic16(uint32_t v) {
-    cpu.flag_n = (uint8_t)((v >> 15) & 1);
-    cpu.flag_z = (v & 0xFFFF) == 0;
-    cpu.flag_v = cpu.flag_c = 0;
-    return v;
-}
-inline uint32_t flags_logic32(uint32_t v) {
-    cpu.flag_n = (uint8_t)(v >> 31);
-    cpu.flag_z = v == 0;
-    cpu.flag_v = cpu.flag_c = 0;
-    return v;
-}
+inline uint32_t flags_logic8(uint32_t v) { return native_rules::logic<8>(v); }
+inline uint32_t flags_logic16(uint32_t v) { return native_rules::logic<16>(v); }
+inline uint32_t flags_logic32(uint32_t v) { return native_rules::logic<32>(v); }
 
 // ---- shifts and rotates (value, count)
-// The count is taken AND 63, as from a register. A count of 0 returns the
-// value, clears C (copies X into C for the rotates through X) and keeps X.
-// The left shifts and the right logical shifts run on 64 bits, so a count
-// up to 63 needs no range test: the bit shifted out last lands on bit w
-// (left) or, after a pre-shift by 1, on bit 0 (right), and is 0 once the
-// count passes the width.
 
-// V: the sign changed at some step, that is the top n + 1 bits of v are
-// not all equal; from n = w on, any set bit has been through the sign.
-inline uint32_t alu_asl16(uint32_t v, uint32_t n) {
-    v &= 0xFFFF;
-    n &= 63;
-    uint64_t t = (uint64_t)v << n;
-    uint32_t r = (uint32_t)t & 0xFFFF;
-    uint8_t c = (uint8_t)((t >> 16) & 1);
-    uint32_t top = n < 16 ? (0xFFFFu << (15 - n)) & 0xFFFF : 0xFFFF;
-    uint32_t bits = v & top;
-    cpu.flag_c = c;
-    cpu.flag_x = n ? c : cpu.flag_x;
-    cpu.flag_v = n == 0 ? 0 : n < 16 ? bits != 0 && bits != top : v != 0;
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z = r == 0;
-    return r;
-}
-inline uint32_t alu_asl32(uint32_t v, uint32_t n) {
-    n &= 63;
-    uint64_t t = (uint64_t)v << n;
-    uint32_t r = (uint32_t)t;
-    uint8_t c = (uint8_t)((t >> 32) & 1);
-    uint32_t top = n < 32 ? 0xFFFFFFFFu << (31 - n) : 0xFFFFFFFFu;
-    uint32_t bits = v & top;
-    cpu.flag_c = c;
-    cpu.flag_x = n ? c : cpu.flag_x;
-    cpu.flag_v = n == 0 ? 0 : n < 32 ? bits != 0 && bits != top : v != 0;
-    cpu.flag_n = (uint8_t)(r >> 31);
-    cpu.flag_z = r == 0;
-    return r;
-}
+inline uint32_t alu_asl16(uint32_t v, uint32_t n) { return native_rules::shift_left<16, true>(v, n); }
+inline uint32_t alu_asl32(uint32_t v, uint32_t n) { return native_rules::shift_left<32, true>(v, n); }
 
-// The sign-extended value shifted by at most 63 keeps copies of the sign,
-// so a count at or beyond the width gives the sign fill and the sign as C.
-inline uint32_t alu_asr8(uint32_t v, uint32_t n) {
-    n &= 63;
-    int64_t sv = (int8_t)(uint8_t)v;
-    uint32_t r = (uint32_t)(sv >> n) & 0xFF;
-    uint8_t c = n ? (uint8_t)((sv >> (n - 1)) & 1) : 0;
-    cpu.flag_c = c;
-    cpu.flag_x = n ? c : cpu.flag_x;
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 7);
-    cpu.flag_z = r == 0;
-    return r;
-}
-inline uint32_t alu_asr16(uint32_t v, uint32_t n) {
-    n &= 63;
-    int64_t sv = (int16_t)(uint16_t)v;
-    uint32_t r = (uint32_t)(sv >> n) & 0xFFFF;
-    uint8_t c = n ? (uint8_t)((sv >> (n - 1)) & 1) : 0;
-    cpu.flag_c = c;
-    cpu.flag_x = n ? c : cpu.flag_x;
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z = r == 0;
-    return r;
-}
-inline uint32_t alu_asr32(uint32_t v, uint32_t n) {
-    n &= 63;
-    int64_t sv = (int32_t)v;
-    uint32_t r = (uint32_t)(sv >> n);
-    uint8_t c = n ? (uint8_t)((sv >> (n - 1)) & 1) : 0;
-    cpu.flag_c = c;
-    cpu.flag_x = n ? c : cpu.flag_x;
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 31);
-    cpu.flag_z = r == 0;
-    return r;
-}
+inline uint32_t alu_asr8(uint32_t v, uint32_t n) { return native_rules::shift_right_arith<8>(v, n); }
+inline uint32_t alu_asr16(uint32_t v, uint32_t n) { return native_rules::shift_right_arith<16>(v, n); }
+inline uint32_t alu_asr32(uint32_t v, uint32_t n) { return native_rules::shift_right_arith<32>(v, n); }
 
-inline uint32_t alu_lsl8(uint32_t v, uint32_t n) {
-    n &= 63;
-    uint64_t t = (uint64_t)(v & 0xFF) << n;
-    uint32_t r = (uint32_t)t & 0xFF;
-    uint8_t c = (uint8_t)((t >> 8) & 1);
-    cpu.flag_c = c;
-    cpu.flag_x = n ? c : cpu.flag_x;
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 7);
-    cpu.flag_z = r == 0;
-    return r;
-}
-inline uint32_t alu_lsl16(uint32_t v, uint32_t n) {
-    n &= 63;
-    uint64_t t = (uint64_t)(v & 0xFFFF) << n;
-    uint32_t r = (uint32_t)t & 0xFFFF;
-    uint8_t c = (uint8_t)((t >> 16) & 1);
-    cpu.flag_c = c;
-    cpu.flag_x = n ? c : cpu.flag_x;
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z = r == 0;
-    return r;
-}
-inline uint32_t alu_lsl32(uint32_t v, uint32_t n) {
-    n &= 63;
-    uint64_t t = (uint64_t)v << n;
-    uint32_t r = (uint32_t)t;
-    uint8_t c = (uint8_t)((t >> 32) & 1);
-    cpu.flag_c = c;
-    cpu.flag_x = n ? c : cpu.flag_x;
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 31);
-    cpu.flag_z = r == 0;
-    return r;
-}
+inline uint32_t alu_lsl8(uint32_t v, uint32_t n) { return native_rules::shift_left<8, false>(v, n); }
+inline uint32_t alu_lsl16(uint32_t v, uint32_t n) { return native_rules::shift_left<16, false>(v, n); }
+inline uint32_t alu_lsl32(uint32_t v, uint32_t n) { return native_rules::shift_left<32, false>(v, n); }
 
-inline uint32_t alu_lsr16(uint32_t v, uint32_t n) {
-    n &= 63;
-    uint64_t t = (uint64_t)(v & 0xFFFF) << 1 >> n;
-    uint32_t r = (uint32_t)(t >> 1);
-    uint8_t c = (uint8_t)(t & 1);
-    cpu.flag_c = c;
-    cpu.flag_x = n ? c : cpu.flag_x;
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z = r == 0;
-    return r;
-}
-inline uint32_t alu_lsr32(uint32_t v, uint32_t n) {
-    n &= 63;
-    uint64_t t = (uint64_t)v << 1 >> n;
-    uint32_t r = (uint32_t)(t >> 1);
-    uint8_t c = (uint8_t)(t & 1);
-    cpu.flag_c = c;
-    cpu.flag_x = n ? c : cpu.flag_x;
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 31);
-    cpu.flag_z = r == 0;
-    return r;
-}
+inline uint32_t alu_lsr16(uint32_t v, uint32_t n) { return native_rules::shift_right_logic<16>(v, n); }
+inline uint32_t alu_lsr32(uint32_t v, uint32_t n) { return native_rules::shift_right_logic<32>(v, n); }
 
-// Rotates by the count modulo 16; X is never changed. C is the bit that
-// came round last, or 0 for a count of 0 (a multiple of 16 still sets it).
-inline uint32_t alu_rol16(uint32_t v, uint32_t n) {
-    v &= 0xFFFF;
-    n &= 63;
-    uint32_t k = n & 15;
-    uint32_t r = ((v << k) | (v >> (16 - k))) & 0xFFFF;
-    cpu.flag_c = n ? (uint8_t)(r & 1) : 0;
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z = r == 0;
-    return r;
-}
-inline uint32_t alu_ror16(uint32_t v, uint32_t n) {
-    v &= 0xFFFF;
-    n &= 63;
-    uint32_t k = n & 15;
-    uint32_t r = ((v >> k) | (v << (16 - k))) & 0xFFFF;
-    cpu.flag_c = n ? (uint8_t)(r >> 15) : 0;
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z = r == 0;
-    return r;
-}
+inline uint32_t alu_rol16(uint32_t v, uint32_t n) { return native_rules::rotate<16, true>(v, n); }
+inline uint32_t alu_ror16(uint32_t v, uint32_t n) { return native_rules::rotate<16, false>(v, n); }
 
-// Through X: X sits above the operand and the (w + 1)-bit value turns by
-// the count modulo w + 1. A turn by 0 leaves X:v as it is (the far shift
-// pushes every bit out of the mask), so X is kept and copied into C.
-inline uint32_t alu_roxl32(uint32_t v, uint32_t n) {
-    uint32_t k = (n & 63) % 33;
-    uint64_t t = (uint64_t)cpu.flag_x << 32 | v;
-    uint64_t turned = ((t << k) | (t >> (33 - k))) & 0x1FFFFFFFFull;
-    uint32_t r = (uint32_t)turned;
-    cpu.flag_x = cpu.flag_c = (uint8_t)(turned >> 32);
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 31);
-    cpu.flag_z = r == 0;
-    return r;
-}
-inline uint32_t alu_roxr8(uint32_t v, uint32_t n) {
-    uint32_t k = (n & 63) % 9;
-    uint32_t t = (uint32_t)cpu.flag_x << 8 | (v & 0xFF);
-    uint32_t turned = ((t >> k) | (t << (9 - k))) & 0x1FF;
-    uint32_t r = turned & 0xFF;
-    cpu.flag_x = cpu.flag_c = (uint8_t)(turned >> 8);
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 7);
-    cpu.flag_z = r == 0;
-    return r;
-}
-inline uint32_t alu_roxr16(uint32_t v, uint32_t n) {
-    uint32_t k = (n & 63) % 17;
-    uint32_t t = (uint32_t)cpu.flag_x << 16 | (v & 0xFFFF);
-    uint32_t turned = ((t >> k) | (t << (17 - k))) & 0x1FFFF;
-    uint32_t r = turned & 0xFFFF;
-    cpu.flag_x = cpu.flag_c = (uint8_t)(turned >> 16);
-    cpu.flag_v = 0;
-    cpu.flag_n = (uint8_t)(r >> 15);
-    cpu.flag_z = r == 0;
-    return r;
-}
+inline uint32_t alu_roxl32(uint32_t v, uint32_t n) { return native_rules::rotate_x<32, true>(v, n); }
+inline uint32_t alu_roxr8(uint32_t v, uint32_t n) { return native_rules::rotate_x<8, false>(v, n); }
+inline uint32_t alu_roxr16(uint32_t v, uint32_t n) { return native_rules::rotate_x<16, false>(v, n); }
 
 // ---- divide
 

@@ -4,13 +4,13 @@
 // compares. Items per second are blocks.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #include "core/cpu_state.h"
 #include "core/memory_map.h"
 #include "core/verify.h"
 #include "m68k/interp.h"
+#include "support/verify_blocks.h"
 
 namespace {
 
@@ -22,39 +22,19 @@ std::vector<uint8_t> system_rom(131072);
 // move.w d0,(a0) / addq.w #1,d0, four times, then bra.s back to the start.
 void set_up_machine() {
     const uint16_t code[] = {0x3080, 0x5240, 0x3080, 0x5240, 0x3080, 0x5240, 0x3080, 0x5240, 0x60EE};
-    for (size_t i = 0; i < sizeof code / sizeof code[0]; i++) {
-        p_image[kBlockPc + 2 * i] = (uint8_t)(code[i] >> 8);
-        p_image[kBlockPc + 2 * i + 1] = (uint8_t)code[i];
-    }
+    place_words(p_image.data(), kBlockPc, code, sizeof code / sizeof code[0]);
     MachineConfig config = {p_image.data(), p_image.size(), system_rom.data(), 1, nullptr, 0};
     setup_memory_map(&config);
     interp_init();
     interp_set_cpu_type(1);
-    memset(&cpu, 0, sizeof cpu);
-    cpu.flag_s = 1;
-    cpu.int_mask = 7;
+    reset_block_cpu(kBlockPc);
     cpu.addr_regs[0] = 0x100100;
-    cpu.addr_regs[7] = 0x10F000;
-    cpu.pc = kBlockPc;
 }
 
 void block_routine() {
     for (int i = 0; i < 4; i++) {
-        cycles += 8;
-        instructions += 1;
-        uint16_t d0 = (uint16_t)cpu.data_regs[0];
-        write_guest_word(cpu.addr_regs[0], d0);
-        cpu.flag_n = d0 >> 15;
-        cpu.flag_z = d0 == 0;
-        cpu.flag_v = cpu.flag_c = 0;
-        cycles += 4;
-        instructions += 1;
-        uint16_t sum = (uint16_t)(d0 + 1);
-        cpu.data_regs[0] = (cpu.data_regs[0] & 0xFFFF0000) | sum;
-        cpu.flag_x = cpu.flag_c = sum == 0;
-        cpu.flag_n = sum >> 15;
-        cpu.flag_z = sum == 0;
-        cpu.flag_v = sum == 0x8000;
+        native_move_w_d0_to_a0();
+        native_addq_w_1_d0();
     }
     cycles += 10;
     instructions += 1;

@@ -16,6 +16,7 @@
 #include "core/verify.h"
 #include "generated/entry_table.h"
 #include "m68k/interp.h"
+#include "support/verify_blocks.h"
 
 namespace {
 
@@ -38,26 +39,10 @@ void nop_routine() {
     if (tamper) tamper();
 }
 
-void set_logic_flags16(uint16_t v) {
-    cpu.flag_n = v >> 15;
-    cpu.flag_z = v == 0;
-    cpu.flag_v = cpu.flag_c = 0;
-}
-
 // move.w d0,(a0) / addq.w #1,d0 / move.w (a0),d1
 void move_add_routine() {
-    cycles += 8;
-    instructions += 1;
-    write_guest_word(cpu.addr_regs[0], (uint16_t)cpu.data_regs[0]);
-    set_logic_flags16((uint16_t)cpu.data_regs[0]);
-    cycles += 4;
-    instructions += 1;
-    uint16_t sum = (uint16_t)(cpu.data_regs[0] + 1);
-    cpu.data_regs[0] = (cpu.data_regs[0] & 0xFFFF0000) | sum;
-    cpu.flag_x = cpu.flag_c = sum == 0;
-    cpu.flag_n = sum >> 15;
-    cpu.flag_z = sum == 0;
-    cpu.flag_v = sum == 0x8000;
+    native_move_w_d0_to_a0();
+    native_addq_w_1_d0();
     cycles += 8;
     instructions += 1;
     uint16_t v = read_guest_word(cpu.addr_regs[0]);
@@ -78,18 +63,13 @@ void byte_write_routine() {
     cycles += 8;
     instructions += 1;
     write_guest_byte(cpu.addr_regs[0], (uint8_t)cpu.data_regs[0]);
-    cpu.flag_n = (uint8_t)cpu.data_regs[0] >> 7;
-    cpu.flag_z = (uint8_t)cpu.data_regs[0] == 0;
-    cpu.flag_v = cpu.flag_c = 0;
+    set_logic_flags8((uint8_t)cpu.data_regs[0]);
     cpu.pc = kCodePc + 2;
 }
 
 // move.w d0,(a0) (faulty versions below)
 void word_write_routine() {
-    cycles += 8;
-    instructions += 1;
-    write_guest_word(cpu.addr_regs[0], (uint16_t)cpu.data_regs[0]);
-    set_logic_flags16((uint16_t)cpu.data_regs[0]);
+    native_move_w_d0_to_a0();
     cpu.pc = kCodePc + 2;
 }
 
@@ -108,9 +88,7 @@ void wrong_byte_routine() {
     cycles += 8;
     instructions += 1;
     write_guest_byte(cpu.addr_regs[0], 0x12);
-    cpu.flag_n = (uint8_t)cpu.data_regs[0] >> 7;
-    cpu.flag_z = (uint8_t)cpu.data_regs[0] == 0;
-    cpu.flag_v = cpu.flag_c = 0;
+    set_logic_flags8((uint8_t)cpu.data_regs[0]);
     cpu.pc = kCodePc + 2;
 }
 
@@ -169,12 +147,7 @@ struct VerifyFixture : ::testing::Test {
         memset(work_ram, 0, sizeof work_ram);
         interp_init();
         interp_set_cpu_type(1);
-        memset(&cpu, 0, sizeof cpu);
-        cpu.flag_s = 1;
-        cpu.int_mask = 7;
-        cpu.addr_regs[7] = 0x10F000;
-        cpu.other_sp = 0x10E000;
-        cpu.pc = kCodePc;
+        reset_block_cpu(kCodePc);
         cycles = 1000;
         instructions = 0;
         timeslice_end = INT64_MAX;
@@ -187,16 +160,12 @@ struct VerifyFixture : ::testing::Test {
 
     // Places big-endian words in the P image and maps it (page 0 is copied
     // into the vector page when the map is built, so the code goes in first).
-    void place(uint32_t address, std::vector<uint16_t> words) {
-        for (uint16_t w : words) {
-            p_image[address] = (uint8_t)(w >> 8);
-            p_image[address + 1] = (uint8_t)w;
-            address += 2;
-        }
+    void place(uint32_t address, const std::vector<uint16_t>& words) {
+        place_words(p_image.data(), address, words.data(), words.size());
         MachineConfig config = {p_image.data(), kPSize, system_rom.data(), 1, nullptr, 0};
         setup_memory_map(&config);
     }
-    void code(std::vector<uint16_t> words) { place(kCodePc, std::move(words)); }
+    void code(const std::vector<uint16_t>& words) { place(kCodePc, words); }
 
     // verify_block with its standard error.
     std::string verify(Routine routine) {
@@ -511,12 +480,7 @@ TEST_F(VerifyFixture, TwentyFirstMismatchIsCountedButNotPrinted) {
     code({0x4E71});  // nop
     tamper = [] { cpu.data_regs[0] = 1; };
     for (int i = 1; i <= 21; i++) {
-        memset(&cpu, 0, sizeof cpu);
-        cpu.flag_s = 1;
-        cpu.int_mask = 7;
-        cpu.addr_regs[7] = 0x10F000;
-        cpu.other_sp = 0x10E000;
-        cpu.pc = kCodePc;
+        reset_block_cpu(kCodePc);
         std::string report = verify(nop_routine);
         if (i <= 20)
             EXPECT_EQ(std::string(kHeader1) + "  D0 native 00000001 interp 00000000\n    001000  nop\n", report) << i;
