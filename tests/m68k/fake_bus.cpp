@@ -14,7 +14,6 @@ static void record(const BusAccess& a) {
     if (bus_hook) bus_hook(a);
 }
 
-int64_t cycles;  // the machine clock that a run advances
 uint8_t* read_pages[256];
 uint8_t* write_pages[256];
 int replay_active;

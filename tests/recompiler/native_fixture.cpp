@@ -19,6 +19,7 @@ void verify_block(Routine routine) { routine(); }
 void exec_stats_init() {}
 std::vector<uint32_t> uncovered_entries;
 void note_uncovered_entry(uint32_t pc) { uncovered_entries.push_back(pc); }
+bool trace_active;
 void trace_hook() {}
 void profile_add(uint32_t, uint64_t) {}
 // cpu_reset's long reads (not used by routines).
