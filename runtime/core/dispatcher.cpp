@@ -84,7 +84,6 @@ Routine* find_routine_slot(uint32_t pc) {
 // routine of their own: a slot there would be entered at a PC its routine
 // does not contain. Banked routines hold only while bank 0 is selected.
 Routine usable_routine(uint32_t pc) {
-    if (pc < kProgramRomEnd && !(pc & 1)) return slots[pc >> 1];  // the common case first
     if (pc & 0xFF000001) return nullptr;
     if (pc >= kSystemRomStart + kSystemRomSize) return nullptr;
     if (bank_offset && pc >= kBankedStart && pc < kBankedEnd) return nullptr;
@@ -169,7 +168,9 @@ void run_cpu(int64_t limit) {
             cycles = timeslice_end;  // a stopped CPU idles to the end of the slice
             return;
         }
-        Routine routine = interp_only ? nullptr : usable_routine(cpu.pc);
+        const uint32_t pc = cpu.pc;
+        Routine routine = nullptr;
+        if (!interp_only) routine = pc < kProgramRomEnd && !(pc & 1) ? slots[pc >> 1] : usable_routine(pc);
         if (routine) {
             int64_t before = instructions;
             if (verify_enabled)

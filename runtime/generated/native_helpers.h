@@ -325,13 +325,32 @@ inline bool alu_divs16(uint32_t divisor, uint32_t* dest) {
 
 inline uint32_t mem_read8(uint32_t address) { return read_guest_byte(address); }
 inline uint32_t mem_read16(uint32_t address) { return read_guest_word(address); }
+// A long inside one mapped page takes one lookup: the second would find the
+// same page, since a host-memory access cannot change the tables. Across a
+// page edge or on a null page the two words go their own ways.
 inline uint32_t mem_read32(uint32_t address) {
+    const uint32_t a = address & 0xFFFFFE;
+    const uint8_t* page = read_pages[a >> 16];
+    if (page && (a & 0xFFFF) != 0xFFFE) {
+        const uint8_t* p = page + (a & 0xFFFF);
+        return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
+    }
     uint32_t high = read_guest_word(address);
     return high << 16 | read_guest_word(address + 2);
 }
 inline void mem_write8(uint32_t address, uint32_t value) { write_guest_byte(address, (uint8_t)value); }
 inline void mem_write16(uint32_t address, uint32_t value) { write_guest_word(address, (uint16_t)value); }
 inline void mem_write32(uint32_t address, uint32_t value) {
+    const uint32_t a = address & 0xFFFFFE;
+    uint8_t* page = write_pages[a >> 16];
+    if (page && (a & 0xFFFF) != 0xFFFE) {
+        uint8_t* p = page + (a & 0xFFFF);
+        p[0] = (uint8_t)(value >> 24);
+        p[1] = (uint8_t)(value >> 16);
+        p[2] = (uint8_t)(value >> 8);
+        p[3] = (uint8_t)value;
+        return;
+    }
     write_guest_word(address, (uint16_t)(value >> 16));
     write_guest_word(address + 2, (uint16_t)value);
 }
