@@ -219,7 +219,10 @@ void emit_shift_insn(const Insn& in) {
     Shift sh{(ShiftOp)in.sub, in.left, in.size, in.size * 8, in.src.mode == kEaImm, in.src.value};
     if (in.dst.mode != kEaDn) {  // memory: one word, by 1
         Location loc = locate(in.dst, 2);
-        out("uint32_t v = %s;", read_location(loc).c_str());
+        // The read's own local is the first v of the instruction; the
+        // shift below names its operand v.
+        std::string value = read_location(loc);
+        if (value != "v") out("uint32_t v = %s;", value.c_str());
         shift_value(sh);
         write_location(loc, "r");
         return;
