@@ -7,8 +7,9 @@
 // address, random registers and flags. Each case is translated as a
 // routine of one instruction. Writes kCaseUnits units of routines and a
 // table unit with each case's start state.
-// Usage: native_differential_gen OUT_DIR
+// Usage: native_differential_gen OUT_DIR CASES_PER_GROUP
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr int kCaseUnits = 8;
-constexpr int kCasesPerGroup = 4;
 
 uint64_t rng_state = 0x9E3779B97F4A7C15ull;  // the fixed seed
 
@@ -109,11 +109,12 @@ bool left_out(InterpHandler h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: native_differential_gen OUT_DIR\n");
+    if (argc != 3 || atoi(argv[2]) < 1) {
+        fprintf(stderr, "usage: native_differential_gen OUT_DIR CASES_PER_GROUP\n");
         return 2;
     }
     const std::string out = argv[1];
+    const int cases_per_group = atoi(argv[2]);
     interp_init();
     interp_set_cpu_type(1);
     for (int p = 0; p < 256; p++) read_pages[p] = image + p * 65536;
@@ -133,7 +134,7 @@ int main(int argc, char** argv) {
         char name[32];
         snprintf(name, sizeof name, "%04X/%04X", row->mask, row->match);
         for (auto& g : groups)
-            for (int k = 0; k < kCasesPerGroup; k++)
+            for (int k = 0; k < cases_per_group; k++)
                 cases.push_back(random_case(g.second[next_random() % g.second.size()], name));
     }
     std::vector<std::string> units(kCaseUnits);

@@ -8,6 +8,7 @@
 // instruction fetches stand apart from its data accesses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>

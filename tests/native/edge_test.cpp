@@ -9,6 +9,7 @@
 // start, and both must agree on everything but cycles.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
