@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
             snprintf(name, sizeof name, "vector_%04d_%04d", (int)(rows.size() / 10000), (int)(rows.size() % 10000));
             row.name = name;
             RoutinePlan plan = plan_single_instruction(row.pc, read_image);
-            chunks.push_back("// " + file + " #" + std::to_string(i) + ": " + vectors[i].name + "\n" +
+            std::string title = vectors[i].name;
+            for (char& ch : title)
+                if (ch == '\\' || ch == '\n' || ch == '\r') ch = ' ';  // a comment of one line
+            chunks.push_back("// " + file + " #" + std::to_string(i) + ": " + title + "\n" +
                              emit_routine(plan, row.name) + "\n");
             for (auto& w : words) put_word(w.first, 0);
             rows.push_back(row);
