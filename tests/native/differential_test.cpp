@@ -5,7 +5,9 @@
 // the two must agree on D0-D7, A0-A7, the inactive stack pointer, PC bits
 // 0-23, the five flags, S, the interrupt mask and the whole list of bus
 // accesses in order. The interpreter runs in replay mode, so its
-// instruction fetches stand apart from its data accesses.
+// instruction fetches stand apart from its data accesses. Then both run the
+// case again with every page mapped (no device access at all), and must
+// agree on the registers and on the bytes the writes left.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,7 +54,8 @@ void place_instruction(const DifferentialCase& c) {
     for (int k = 0; k < 8; k++) write_test_word(c.pc + 2 * k, c.words[k]);
 }
 
-EngineResult run_interpreter(const DifferentialCase& c) {
+// replay: fetches apart from data accesses, for a run over null pages.
+EngineResult run_interpreter(const DifferentialCase& c, bool replay) {
     place_instruction(c);
     bool s = c.sr & 0x2000;
     interp_set_register(kInterpRegSr, c.sr);
@@ -63,7 +66,7 @@ EngineResult run_interpreter(const DifferentialCase& c) {
     interp_clear_stopped();
     interp_set_irq(0);
     bus_log.clear();
-    replay_active = 1;
+    replay_active = replay;
     interp_execute(1);
     replay_active = 0;
     EngineResult r;
@@ -143,6 +146,19 @@ std::string differences(const EngineResult& want, const EngineResult& have) {
     return d;
 }
 
+// The bytes that the writes of a log left in memory, then the memory as
+// it was before the case.
+std::vector<uint8_t> take_written(const DifferentialCase& c, const std::vector<BusAccess>& writes) {
+    std::vector<uint8_t> bytes;
+    for (const BusAccess& b : writes)
+        if (b.kind == 'w')
+            for (int k = 0; k < b.size; k++) bytes.push_back(test_memory[(b.address + k) & 0xFFFFFF]);
+    for (const BusAccess& b : writes)
+        if (b.kind == 'w') restore(b.address, b.size);
+    for (int k = 0; k < 8; k++) restore(c.pc + 2 * k, 2);
+    return bytes;
+}
+
 TEST(NativeDifferential, EveryPatternRowAgreesWithTheInterpreter) {
     interp_init();
     interp_set_cpu_type(1);
@@ -152,14 +168,23 @@ TEST(NativeDifferential, EveryPatternRowAgreesWithTheInterpreter) {
     int failed = 0;
     for (int i = 0; i < differential_case_count; i++) {
         const DifferentialCase& c = differential_cases[i];
-        EngineResult want = run_interpreter(c);
+        EngineResult want = run_interpreter(c, true);
         EngineResult have = run_routine(c);
-        // The routine wrote through the bus: put those bytes back.
-        for (const BusAccess& b : have.log)
-            if (b.kind == 'w') restore(b.address, b.size);
-        for (int k = 0; k < 8; k++) restore(c.pc + 2 * k, 2);
+        const int64_t counted = instructions;
+        take_written(c, have.log);  // the routine wrote through the bus
         std::string d = differences(want, have);
-        if (instructions != 1) d += " instructions " + std::to_string(instructions) + " want 1;";
+        if (counted != 1) d += " instructions " + std::to_string(counted) + " want 1;";
+        // The same case with every page mapped: the accesses take the page
+        // tables' fast path, and the bytes written must agree.
+        map_test_memory();
+        EngineResult want_mapped = run_interpreter(c, false);
+        std::vector<uint8_t> want_bytes = take_written(c, have.log);
+        EngineResult have_mapped = run_routine(c);
+        std::vector<uint8_t> have_bytes = take_written(c, have.log);
+        for (uint32_t p = 0; p < 256; p++) unmap_test_page(p);
+        std::string mapped = differences(want_mapped, have_mapped);
+        if (want_bytes != have_bytes) mapped += " bytes written differ;";
+        if (!mapped.empty()) d += " with mapped pages:" + mapped;
         if (d.empty()) continue;
         if (++failed <= 40) {
             char head[96];
