@@ -51,11 +51,11 @@ void restore(uint32_t address, int size) {
 }
 
 void place_instruction(const DifferentialCase& c) {
-    for (int k = 0; k < 8; k++) write_test_word(c.pc + 2 * k, c.words[k]);
+    for (int k = 0; k < 24; k++) write_test_word(c.pc + 2 * k, c.words[k]);
 }
 
 // replay: fetches apart from data accesses, for a run over null pages.
-EngineResult run_interpreter(const DifferentialCase& c, bool replay) {
+EngineResult run_interpreter(const DifferentialCase& c, bool replay, int64_t steps) {
     place_instruction(c);
     bool s = c.sr & 0x2000;
     interp_set_register(kInterpRegSr, c.sr);
@@ -67,7 +67,17 @@ EngineResult run_interpreter(const DifferentialCase& c, bool replay) {
     interp_set_irq(0);
     bus_log.clear();
     replay_active = replay;
-    interp_execute(1);
+    for (int64_t i = 0; i < steps; i++) {
+        size_t from = bus_log.size();
+        interp_execute(1);
+        // Replay writes nothing; the next instruction of a sequence must
+        // read what this one wrote, as the routine does.
+        for (size_t k = from; k < bus_log.size(); k++) {
+            const BusAccess& b = bus_log[k];
+            if (b.kind == 'W' && b.size == 1) test_memory[b.address & 0xFFFFFF] = (uint8_t)b.value;
+            if (b.kind == 'W' && b.size == 2) write_test_word(b.address, (uint16_t)b.value);
+        }
+    }
     replay_active = 0;
     EngineResult r;
     for (int i = 0; i < 16; i++) r.regs[i] = interp_get_register(i);
@@ -147,15 +157,17 @@ std::string differences(const EngineResult& want, const EngineResult& have) {
 }
 
 // The bytes that the writes of a log left in memory, then the memory as
-// it was before the case.
-std::vector<uint8_t> take_written(const DifferentialCase& c, const std::vector<BusAccess>& writes) {
+// it was before the case (also where the other log wrote).
+std::vector<uint8_t> take_written(const DifferentialCase& c, const std::vector<BusAccess>& writes,
+                                  const std::vector<BusAccess>& other) {
     std::vector<uint8_t> bytes;
     for (const BusAccess& b : writes)
         if (b.kind == 'w')
             for (int k = 0; k < b.size; k++) bytes.push_back(test_memory[(b.address + k) & 0xFFFFFF]);
-    for (const BusAccess& b : writes)
-        if (b.kind == 'w') restore(b.address, b.size);
-    for (int k = 0; k < 8; k++) restore(c.pc + 2 * k, 2);
+    for (const std::vector<BusAccess>* log : {&writes, &other})
+        for (const BusAccess& b : *log)
+            if (b.kind == 'w') restore(b.address, b.size);
+    for (int k = 0; k < 24; k++) restore(c.pc + 2 * k, 2);
     return bytes;
 }
 
@@ -168,19 +180,22 @@ TEST(NativeDifferential, EveryPatternRowAgreesWithTheInterpreter) {
     int failed = 0;
     for (int i = 0; i < differential_case_count; i++) {
         const DifferentialCase& c = differential_cases[i];
-        EngineResult want = run_interpreter(c, true);
+        // The routine first: the interpreter runs as many instructions as
+        // it counted (one, unless the case is a sequence).
         EngineResult have = run_routine(c);
         const int64_t counted = instructions;
-        take_written(c, have.log);  // the routine wrote through the bus
+        take_written(c, have.log, {});  // the routine wrote through the bus
+        EngineResult want = run_interpreter(c, true, c.sequence ? counted : 1);
+        take_written(c, want.log, {});
         std::string d = differences(want, have);
-        if (counted != 1) d += " instructions " + std::to_string(counted) + " want 1;";
+        if (!c.sequence && counted != 1) d += " instructions " + std::to_string(counted) + " want 1;";
         // The same case with every page mapped: the accesses take the page
         // tables' fast path, and the bytes written must agree.
         map_test_memory();
-        EngineResult want_mapped = run_interpreter(c, false);
-        std::vector<uint8_t> want_bytes = take_written(c, have.log);
+        EngineResult want_mapped = run_interpreter(c, false, c.sequence ? counted : 1);
+        std::vector<uint8_t> want_bytes = take_written(c, have.log, want.log);
         EngineResult have_mapped = run_routine(c);
-        std::vector<uint8_t> have_bytes = take_written(c, have.log);
+        std::vector<uint8_t> have_bytes = take_written(c, have.log, want.log);
         for (uint32_t p = 0; p < 256; p++) unmap_test_page(p);
         std::string mapped = differences(want_mapped, have_mapped);
         if (want_bytes != have_bytes) mapped += " bytes written differ;";
