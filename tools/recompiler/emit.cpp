@@ -157,7 +157,7 @@ void set_dreg(int n, int size, const std::string& value) {
     else if (size == 4)
         out("%s = %s;", dreg(n).c_str(), value.c_str());
     else
-        out("%s = (%s & %s) | (%s & %s);", dreg(n).c_str(), dreg(n).c_str(), keep, value.c_str(),
+        out("%s = (%s & %s) | ((%s) & %s);", dreg(n).c_str(), dreg(n).c_str(), keep, value.c_str(),
             size_mask(size).c_str());
 }
 
@@ -326,8 +326,8 @@ std::string condition(int cond) {
         "cpu.flag_v",
         "!cpu.flag_n",
         "cpu.flag_n",
-        "cpu.flag_n == cpu.flag_v",
-        "cpu.flag_n != cpu.flag_v",
+        "(cpu.flag_n == cpu.flag_v)",
+        "(cpu.flag_n != cpu.flag_v)",
         "(cpu.flag_n == cpu.flag_v && !cpu.flag_z)",
         "(cpu.flag_n != cpu.flag_v || cpu.flag_z)",
     };

@@ -201,6 +201,10 @@ void emit_divide(const Insn& in) {
         close_block();
         return;
     }
+    if (in.src.mode == kEaImm && (in.src.value & 0xFFFF) == 0) {  // DIVU #0: no division to write
+        raise_exception(5, in.next());
+        return;
+    }
     open_block("if (%s == 0) {", s.c_str());
     raise_exception(5, in.next());
     close_block();

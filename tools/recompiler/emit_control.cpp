@@ -32,7 +32,7 @@ void emit_dbcc(const Insn& in) {
     const BodyInsn& b = current();
     if (in.cond == 0) return;  // condition true: nothing else happens
     const bool test = in.cond != 1;
-    if (test) open_block("if (!%s) {", condition(in.cond).c_str());
+    if (test) open_block("if (!(%s)) {", condition(in.cond).c_str());
     const std::string d = dreg(in.dst.reg);
     out("uint32_t w = (%s - 1) & 0xFFFFu;", d.c_str());
     out("%s = (%s & 0xFFFF0000u) | w;", d.c_str(), d.c_str());

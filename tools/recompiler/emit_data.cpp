@@ -80,17 +80,17 @@ void emit_movem(const Insn& in) {
 void emit_movep(const Insn& in) {
     const int bytes = in.size;
     const std::string d = dreg(in.src.reg);
-    out("uint32_t a = %s;", ea_address(in.dst, 1).c_str());
+    const std::string a = ea_address(in.dst, 1);  // (d16,Ay): a local of its own
     if (in.left) {
         for (int i = 0; i < bytes; i++) {
-            std::string where = i ? "a + " + std::to_string(2 * i) + "u" : "a";
+            std::string where = i ? a + " + " + std::to_string(2 * i) + "u" : a;
             write_memory(where, 1, "(" + d + " >> " + std::to_string(8 * (bytes - 1 - i)) + ") & 0xFFu");
         }
         return;
     }
     std::string v;
     for (int i = 0; i < bytes; i++) {
-        std::string where = i ? "a + " + std::to_string(2 * i) + "u" : "a";
+        std::string where = i ? a + " + " + std::to_string(2 * i) + "u" : a;
         std::string b = read_memory(where, 1);
         v = v.empty() ? b : "(" + v + ") << 8 | " + b;
     }

@@ -60,11 +60,10 @@ void shift_case(const Shift& sh, int which) {
                 carry_line("%s", which == 2 ? "v & 1" : "0");
             }
             if (sh.op == kAsShift) {
-                if (which == 1) {
-                    if (live_flags() & kFlagV)
-                        out("uint32_t top = (%s << (%du - %s)) & %s;", m.c_str(), w - 1, n.c_str(), m.c_str());
+                if (which == 1 && (live_flags() & kFlagV)) {  // the mask only serves V
+                    out("uint32_t top = (%s << (%du - %s)) & %s;", m.c_str(), w - 1, n.c_str(), m.c_str());
                     set_flag(kFlagV, "(v & top) != 0 && (v & top) != top");
-                } else {
+                } else if (which != 1) {
                     set_flag(kFlagV, "v != 0");
                 }
             } else {
@@ -220,7 +219,9 @@ void emit_shift_insn(const Insn& in) {
     Shift sh{(ShiftOp)in.sub, in.left, in.size, in.size * 8, in.src.mode == kEaImm, in.src.value};
     if (in.dst.mode != kEaDn) {  // memory: one word, by 1
         Location loc = locate(in.dst, 2);
-        std::string value = read_location(loc);  // the read's own local is named v already
+        // The read's own local is the first v of the instruction; the
+        // shift below names its operand v.
+        std::string value = read_location(loc);
         if (value != "v") out("uint32_t v = %s;", value.c_str());
         shift_value(sh);
         write_location(loc, "r");
@@ -232,7 +233,8 @@ void emit_shift_insn(const Insn& in) {
     } else {
         charge(2 * (int)sh.count);
     }
-    out("uint32_t v = %s;", dreg_at(in.dst.reg, in.size).c_str());
+    // A count at or beyond the width with dead flags leaves r without v.
+    out("[[maybe_unused]] uint32_t v = %s;", dreg_at(in.dst.reg, in.size).c_str());
     shift_value(sh);
     set_dreg(in.dst.reg, in.size, "r");
 }
@@ -248,10 +250,12 @@ void emit_bit(const Insn& in) {
     }
     Location loc = locate(in.dst, in.size);
     std::string v = read_location(loc);
-    if (live_flags() & kFlagZ)
+    if (live_flags() & kFlagZ) {
         out("cpu.flag_z = ((%s >> %s) & 1) == 0;", v.c_str(), bit.c_str());
-    else if (in.sub == kBtst && !reg)
-        out("(void)%s;", v.c_str());
+    } else if (in.sub == kBtst) {
+        if (!reg) out("(void)%s;", v.c_str());  // the read stays, its value goes
+        if (bit == "bit") out("(void)bit;");
+    }
     if (in.sub == kBtst) return;
     static const char* const forms[4] = {"", "%s ^ (1u << %s)", "%s & ~(1u << %s)", "%s | (1u << %s)"};
     char buf[160];
