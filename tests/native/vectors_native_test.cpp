@@ -59,20 +59,12 @@ void load_state(const VectorState& s) {
         write_test_word(e.first, e.second);
         touched.push_back(e.first);
     }
-    const uint32_t sr = s.regs[kVecSr];
     memset(&cpu, 0, sizeof cpu);
     for (int i = 0; i < 8; i++) cpu.data_regs[i] = s.regs[i];
     for (int i = 0; i < 7; i++) cpu.addr_regs[i] = s.regs[8 + i];
-    cpu.flag_s = sr >> 13 & 1;
+    set_sr_fields((uint16_t)s.regs[kVecSr]);
     cpu.addr_regs[7] = cpu.flag_s ? s.regs[kVecSsp] : s.regs[kVecUsp];
     cpu.other_sp = cpu.flag_s ? s.regs[kVecUsp] : s.regs[kVecSsp];
-    cpu.flag_t = sr >> 15 & 1;
-    cpu.int_mask = sr >> 8 & 7;
-    cpu.flag_x = sr >> 4 & 1;
-    cpu.flag_n = sr >> 3 & 1;
-    cpu.flag_z = sr >> 2 & 1;
-    cpu.flag_v = sr >> 1 & 1;
-    cpu.flag_c = sr & 1;
     cpu.pc = s.regs[kVecPc] - 4;
     cycles = 0;
     instructions = 0;

@@ -22,6 +22,7 @@
 #include "emit.h"
 #include "game_sets.h"
 #include "m68k/interp.h"
+#include "support/native_gen.h"
 #include "unit_writer.h"
 
 namespace {
@@ -82,13 +83,6 @@ bool read_symbols(const char* path, std::vector<Symbol>* symbols) {
     }
     fclose(f);
     return true;
-}
-
-bool write_text(const std::string& path, const std::string& text) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
-    return fclose(f) == 0 && ok;
 }
 
 // The routine of one snippet: the plan of its address taken as the only
@@ -155,7 +149,7 @@ int main(int argc, char** argv) {
         header += "void " + s.name + "();\n";
         unit += "\n" + emit_routine(snippet_plan(s.address), s.name);
     }
-    if (!write_text(out + "/fixtures.h", header) || !write_text(out + "/fixtures.cpp", unit)) {
+    if (!write_file(out + "/fixtures.h", header) || !write_file(out + "/fixtures.cpp", unit)) {
         fprintf(stderr, "fixture_gen: cannot write %s\n", out.c_str());
         return 1;
     }

@@ -22,15 +22,6 @@ void note_uncovered_entry(uint32_t pc) { uncovered_entries.push_back(pc); }
 bool trace_active;
 void trace_hook() {}
 void profile_add(uint32_t, uint64_t) {}
-// cpu_reset's long reads (not used by routines).
-uint32_t bus_read32(uint32_t address) {
-    uint32_t high = read_guest_word(address);
-    return high << 16 | read_guest_word(address + 2);
-}
-void bus_write32(uint32_t address, uint32_t value) {
-    write_guest_word(address, (uint16_t)(value >> 16));
-    write_guest_word(address + 2, (uint16_t)value);
-}
 
 namespace {
 

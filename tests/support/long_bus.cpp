@@ -1,5 +1,6 @@
-// The long bus entry points over the recording bus's word accesses, for the
-// runtime code these tests link without the memory map (cpu_reset).
+// The long bus entry points over the word accesses, for the test builds that
+// link the recording bus (tests/m68k/fake_bus.cpp) in place of the memory
+// map: the runtime code they link (cpu_reset) reads longs through these.
 #include "core/memory_map.h"
 
 uint32_t bus_read32(uint32_t address) {
