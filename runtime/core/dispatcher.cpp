@@ -21,16 +21,10 @@ uint64_t native_blocks;
 uint64_t native_instructions;
 uint64_t interpreted_instructions;
 
-// The regions with routine slots. The three slot arrays stand one after the
-// other in one allocation, so a slot's number is its place in that
-// numbering: A the program ROM, B the banked window at bank offset 0, C the
-// system ROM, whose 128 KB repeat through its megabyte; every mirror shares
-// the first copy's slots, but only the first copy runs routines.
-static constexpr uint32_t kProgramRomEnd = 0x100000;
-static constexpr uint32_t kBankedStart = 0x200000;
-static constexpr uint32_t kBankedEnd = 0x300000;
-static constexpr uint32_t kSystemRomStart = 0xC00000;
-static constexpr uint32_t kSystemRomEnd = 0xD00000;  // kSystemRomSize repeated
+// The three slot arrays stand one after the other in one allocation, so a
+// slot's number is its place in that numbering: A the program ROM, B the
+// banked window at bank offset 0, C the system ROM; every mirror of the
+// system ROM shares the first copy's slots.
 static constexpr uint32_t kSlotsA = kProgramRomEnd / 2;
 static constexpr uint32_t kSlotsB = (kBankedEnd - kBankedStart) / 2;
 static constexpr uint32_t kSlotsC = kSystemRomSize / 2;

@@ -17,6 +17,15 @@ extern uint64_t interpreted_instructions;
 
 void exec_init(const EntryPoint* entry_points, uint64_t entry_point_count, bool interp_only_mode);
 void run_cpu(int64_t limit);
+// The regions that routines cover: the program ROM, the banked window (at
+// bank offset 0) and the system ROM, whose 128 KB repeat through its
+// megabyte; only the first copy runs routines. The recompiler translates
+// the same regions.
+constexpr uint32_t kProgramRomEnd = 0x100000;
+constexpr uint32_t kBankedStart = 0x200000;
+constexpr uint32_t kBankedEnd = 0x300000;
+constexpr uint32_t kSystemRomStart = 0xC00000;
+constexpr uint32_t kSystemRomEnd = 0xD00000;  // the 128 KB system ROM repeated
 // Slots A (program ROM), B (banked window) and C (system ROM) numbered one
 // after the other.
 constexpr uint32_t kRoutineSlotCount = 0x110000;

@@ -12,12 +12,17 @@
 #include <iterator>
 #include <set>
 
+#include "core/dispatcher.h"
+#include "core/memory_map.h"
+
 namespace {
 
+// The regions routines cover, as the dispatcher runs them (the system
+// ROM's first copy only); 0 elsewhere.
 int region_of(uint32_t address) {
-    if (address < 0x100000) return 1;
-    if (address >= 0x200000 && address < 0x300000) return 2;
-    if (address >= 0xC00000 && address < 0xC20000) return 3;
+    if (address < kProgramRomEnd) return 1;
+    if (address >= kBankedStart && address < kBankedEnd) return 2;
+    if (address >= kSystemRomStart && address < kSystemRomStart + kSystemRomSize) return 3;
     return 0;
 }
 
@@ -32,6 +37,10 @@ bool makes_resume_point(Kind k) {
 }
 
 bool is_branch(Kind k) { return k == kBcc || k == kBra || k == kDbcc; }
+
+// A branch whose target the routine may follow: every branch but BRA to
+// itself, which is an exit.
+bool may_follow_target(const Insn& in) { return is_branch(in.kind) && !(in.kind == kBra && in.target == in.pc); }
 
 // A constant exit target of the instruction other than its branch target:
 // JSR and JMP to an absolute or PC-relative address, BSR.
@@ -76,7 +85,7 @@ struct Walk {
                 if ((a & 1) == 0 && region_of(a) == region) todo.push_back(a);
             };
             if (!ends_flow(in.kind) || makes_resume_point(in.kind)) visit(in.next());
-            if (is_branch(in.kind) && !(in.kind == kBra && in.target == in.pc)) visit(in.target);
+            if (may_follow_target(in)) visit(in.target);
         }
         // Edges into code left untranslated become exits to roots.
         for (auto& [at, b] : plan.body) {
@@ -94,7 +103,7 @@ struct Walk {
                 else
                     add_root(next);
             }
-            if (is_branch(in.kind) && !(in.kind == kBra && in.target == in.pc)) {
+            if (may_follow_target(in)) {
                 b.follows_target = plan.body.count(in.target) != 0;
                 if (!b.follows_target) add_root(in.target);
                 if (b.follows_target && in.target <= in.pc && !is_stub(plan.body[in.target].in.kind))

@@ -20,7 +20,10 @@
 
 #include "core/memory_map.h"
 #include "core/rom_set.h"
+#include "core/text_file.h"
+#include "core/verify.h"
 #include "coverage.h"
+#include "decode.h"
 #include "game_sets.h"
 #include "m68k/interp.h"
 #include "unit_writer.h"
@@ -32,7 +35,6 @@ const char kUsage[] =
     "                         [--misses FILE] [--depfile FILE] --out DIR\n"
     "       halvorn-recompile --game NAME --empty --out DIR\n";
 const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
-constexpr size_t kMaxLine = 65536;
 constexpr int kMaxRoutineInstructions = 1024;
 
 struct Arguments {
@@ -68,14 +70,10 @@ bool parse_arguments(int argc, char** argv, Arguments* a) {
     return a->game && a->out && (a->empty || a->rom_path);
 }
 
-uint16_t read_mapped_word(uint32_t address) {
-    uint32_t a = address & 0xFFFFFE;
-    const uint8_t* page = read_pages[a >> 16];
-    return page ? (uint16_t)(page[a & 0xFFFF] << 8 | page[(a & 0xFFFF) + 1]) : 0xFFFF;
-}
-
+// Guest words of the translated images come through the page tables
+// without side effects (peek_word: 0xFFFF where nothing is mapped).
 uint32_t read_mapped_long(uint32_t address) {
-    return (uint32_t)read_mapped_word(address) << 16 | read_mapped_word(address + 2);
+    return (uint32_t)peek_word(address) << 16 | peek_word(address + 2);
 }
 
 // Maps the set's program ROM and the system ROM as the runtime does, with
@@ -106,7 +104,9 @@ void add_vector_roots(std::vector<uint32_t>* roots) {
         for (uint32_t v = 1; v < 64; v++) roots->push_back(read_mapped_long(base + 4 * v));
 }
 
-// One "%06X" address per line; anything else stops the run.
+// One "%06X" address per line; anything else stops the run. An address
+// the recompiler cannot translate (work RAM, odd, outside the three
+// regions, STOP, RESET or 0xF620-0xF627) is skipped with a warning.
 bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
     FILE* f = fopen(path, "rb");
     if (!f) {
@@ -114,19 +114,13 @@ bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
         return false;
     }
     std::string line;
-    int number = 0;
+    int number = 0, got;
     bool ok = true;
-    for (;;) {
-        line.clear();
-        int ch;
-        while ((ch = fgetc(f)) != EOF && ch != '\n') {
-            if (line.size() == kMaxLine) break;
-            line += (char)ch;
-        }
-        if (ch == EOF && line.empty()) break;
+    while (ok && (got = read_text_line(f, &line)) != 0) {
         number++;
-        if (line.size() == kMaxLine) {
-            fprintf(stderr, "error: %s:%d: line too long\n", path, number);
+        if (got < 0) {
+            fputs("error: ", stderr);
+            fprintf(stderr, kLineTooLong, path, number);
             ok = false;
             break;
         }
@@ -139,15 +133,14 @@ bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
             ok = false;
             break;
         }
-        if (!translatable_address((uint32_t)v) || (read_mapped_word((uint32_t)v) == 0x4E72) ||
-            read_mapped_word((uint32_t)v) == 0x4E70 || (read_mapped_word((uint32_t)v) & 0xFFF8) == 0xF620) {
-            fprintf(stderr, "warning: %s:%d: $%06lX cannot be translated; skipped\n", path, number, v);
+        uint32_t address = (uint32_t)v;
+        if (!translatable_address(address) || is_stub(decode_instruction(address, peek_word).kind)) {
+            fprintf(stderr, "warning: %s:%d: $%06X cannot be translated; skipped\n", path, number, address);
             continue;
         }
-        roots->push_back((uint32_t)v);
-        if (ch == EOF) break;
+        roots->push_back(address);
     }
-    if (ferror(f)) {
+    if (ok && ferror(f)) {
         fprintf(stderr, "error: cannot read %s\n", path);
         ok = false;
     }
@@ -189,7 +182,7 @@ int main(int argc, char** argv) {
         if (!map_roms(args, *set)) return 1;
         interp_init();
         CoverageInput input;
-        input.read_word = read_mapped_word;
+        input.read_word = peek_word;
         input.max_instructions = kMaxRoutineInstructions;
         add_vector_roots(&input.roots);
         if (args.misses && !read_miss_list(args.misses, &input.roots)) return 1;
