@@ -20,7 +20,6 @@ namespace {
 
 std::string text;              // the routine being written
 const BodyInsn* insn;          // the instruction being translated
-const RoutinePlan* plan;
 int pending_cycles;
 int pending_instructions;
 std::map<std::string, int> local_names;
@@ -306,8 +305,7 @@ void set_logic_flags(int size, const std::string& value) {
         out("flags_logic%d(%s);", size * 8, value.c_str());
         return;
     }
-    set_flag(kFlagN, "(" + value + " >> " + std::to_string(top_bit(size)) + ") & 1");
-    set_flag(kFlagZ, "(" + value + " & " + size_mask(size) + ") == 0");
+    set_nz(size, value);
     set_flag(kFlagV, "0");
     set_flag(kFlagC, "0");
 }
@@ -373,7 +371,6 @@ void raise_exception(int vector, uint32_t return_pc) {
 
 // The whole routine: signature, entry check and body.
 std::string emit_routine(const RoutinePlan& routine, const std::string& name) {
-    plan = &routine;
     text.clear();
     pending_cycles = pending_instructions = 0;
     char head[64];
@@ -397,7 +394,6 @@ std::string emit_routine(const RoutinePlan& routine, const std::string& name) {
             text += label(b.in.pc) + ":\n";
             reachable = true;
         }
-        if (!reachable) continue;  // only reached through an overlapping decoding
         disassembly_comment(b.in.pc);
         text += "    {\n";
         emit_instruction(b);
@@ -416,7 +412,6 @@ std::string emit_routine(const RoutinePlan& routine, const std::string& name) {
             }
         } else {
             reachable = false;
-            pending_cycles = pending_instructions = 0;
         }
         if (!reachable) pending_cycles = pending_instructions = 0;
     }
