@@ -249,6 +249,14 @@ std::string read_operand(const Ea& ea, int size) {
     }
 }
 
+std::string take_operand(const Ea& ea, int size) {
+    std::string v = read_operand(ea, size);
+    if (ea.mode != kEaDn && ea.mode != kEaAn) return v;
+    std::string s = local("s");
+    out("uint32_t %s = %s;", s.c_str(), v.c_str());
+    return s;
+}
+
 void write_operand(const Ea& ea, int size, const std::string& value) {
     switch (ea.mode) {
     case kEaDn: set_dreg(ea.reg, size, value); break;

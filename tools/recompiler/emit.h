@@ -50,6 +50,10 @@ std::string ea_address(const Ea& ea, int size);
 // Reads an operand (register, immediate or memory), zero-extended to 32
 // bits; returns the local that holds it.
 std::string read_operand(const Ea& ea, int size);
+// The same, with a register operand copied into a local first, so a later
+// step of that register by the other operand leaves the value taken
+// (MOVE.L A7,-(A7)); memory values are locals already.
+std::string take_operand(const Ea& ea, int size);
 // Writes an operand without reading it (MOVE, CLR, Scc).
 void write_operand(const Ea& ea, int size, const std::string& value);
 // A memory access of a byte, word or long at an address expression.

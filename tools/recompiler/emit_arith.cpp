@@ -72,17 +72,8 @@ std::string add_sub(AddOp op, int size, const std::string& s, const std::string&
     return "r";
 }
 
-// A source operand taken into a local before the destination is formed.
-std::string take(const Ea& ea, int size) {
-    std::string v = read_operand(ea, size);
-    if (ea.mode == kEaImm) return v;
-    std::string s = local("s");
-    out("uint32_t %s = %s;", s.c_str(), v.c_str());
-    return s;
-}
-
 void emit_add_sub(const Insn& in) {
-    std::string s = take(in.src, in.size);
+    std::string s = take_operand(in.src, in.size);
     Location loc = locate(in.dst, in.size);
     std::string d = local("d");
     out("uint32_t %s = %s;", d.c_str(), read_location(loc).c_str());
@@ -92,8 +83,8 @@ void emit_add_sub(const Insn& in) {
 }
 
 void emit_cmp(const Insn& in) {
-    std::string s = take(in.src, in.size);
-    std::string d = take(in.dst, in.size);
+    std::string s = take_operand(in.src, in.size);
+    std::string d = take_operand(in.dst, in.size);
     add_sub(kOpCmp, in.size, s, d);
 }
 
@@ -141,7 +132,7 @@ void bcd_result(const char* carry, const char* choice) {
 // ABCD and SBCD.
 void emit_bcd(const Insn& in) {
     const bool sub = in.kind == kSbcd;
-    std::string s = take(in.src, 1);
+    std::string s = take_operand(in.src, 1);
     Location loc = locate(in.dst, 1);
     std::string d = local("d");
     out("uint32_t %s = %s;", d.c_str(), read_location(loc).c_str());
@@ -182,7 +173,7 @@ void emit_nbcd(const Insn& in) {
 }
 
 void emit_multiply(const Insn& in) {
-    std::string s = take(in.src, 2);
+    std::string s = take_operand(in.src, 2);
     std::string d = dreg(in.dst.reg);
     if (in.kind == kMulu)
         out("uint32_t r = (%s & 0xFFFFu) * %s;", d.c_str(), s.c_str());
@@ -193,7 +184,7 @@ void emit_multiply(const Insn& in) {
 }
 
 void emit_divide(const Insn& in) {
-    std::string s = take(in.src, 2);
+    std::string s = take_operand(in.src, 2);
     std::string d = dreg(in.dst.reg);
     if (in.kind == kDivs) {
         open_block("if (!alu_divs16(%s, &%s)) {", s.c_str(), d.c_str());
@@ -233,13 +224,13 @@ bool emit_arith(const Insn& in) {
     case kCmpm: emit_cmp(in); return true;
     case kAdda:
     case kSuba: {
-        std::string s = take(in.src, in.size);
+        std::string s = take_operand(in.src, in.size);
         out("%s %s= %s;", areg(in.dst.reg).c_str(), in.kind == kAdda ? "+" : "-",
             in.size == 2 ? sext(s, 2).c_str() : s.c_str());
         return true;
     }
     case kCmpa: {
-        std::string s = take(in.src, in.size);
+        std::string s = take_operand(in.src, in.size);
         std::string v = in.size == 2 ? local("s") : s;
         if (in.size == 2) out("uint32_t %s = %s;", v.c_str(), sext(s, 2).c_str());
         std::string d = local("d");

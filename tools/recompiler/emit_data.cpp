@@ -6,16 +6,6 @@
 
 namespace {
 
-// A register operand's value at the start of the instruction, as a local;
-// memory and immediates as read_operand gives them.
-std::string take_source(const Ea& ea, int size) {
-    std::string v = read_operand(ea, size);
-    if (ea.mode != kEaDn && ea.mode != kEaAn) return v;
-    std::string s = local("s");
-    out("uint32_t %s = %s;", s.c_str(), v.c_str());
-    return s;
-}
-
 std::string reg_name(int r) { return r < 8 ? dreg(r) : areg(r - 8); }
 
 void constant_flags(int n, int z) {
@@ -26,7 +16,7 @@ void constant_flags(int n, int z) {
 }
 
 void emit_move(const Insn& in) {
-    std::string s = take_source(in.src, in.size);
+    std::string s = take_operand(in.src, in.size);
     if (in.size == 4 && in.dst.mode == kEaAid)
         write_long_low_first(ea_address(in.dst, 4), s);
     else
@@ -98,7 +88,7 @@ void emit_movep(const Insn& in) {
 }
 
 void emit_logic(const Insn& in) {
-    std::string s = take_source(in.src, in.size);
+    std::string s = take_operand(in.src, in.size);
     Location loc = locate(in.dst, in.size);
     std::string d = read_location(loc);
     static const char* const ops[3] = {"&", "|", "^"};
