@@ -168,6 +168,9 @@ void interp_set_cpu_type(int model) {
 // overflow `remaining`.
 static constexpr int32_t kBudgetLimit = 0x40000000;
 
+// The machine clock at the run's start plus every cycle charged so far.
+static void publish_cycles() { cycles = run_start + ((int64_t)run_budget - c.remaining); }
+
 int32_t interp_execute(int32_t budget) {
     if (budget > kBudgetLimit) budget = kBudgetLimit;
     if (budget < -kBudgetLimit) budget = -kBudgetLimit;
@@ -177,7 +180,7 @@ int32_t interp_execute(int32_t budget) {
     take_pending_interrupt();
     if (c.stop_state) {
         c.remaining = 0;
-        cycles = run_start + run_budget;
+        publish_cycles();
         return run_budget;
     }
     do {
@@ -189,11 +192,9 @@ int32_t interp_execute(int32_t budget) {
     } while (c.remaining > 0);
     c.prev_pc = c.pc;
     int64_t used = (int64_t)run_budget - c.remaining;
-    cycles = run_start + used;
+    publish_cycles();
     return used > INT32_MAX ? INT32_MAX : (int32_t)used;
 }
-
-static void publish_cycles() { cycles = run_start + ((int64_t)run_budget - c.remaining); }
 
 uint8_t interp_bus_read8(uint32_t address) {
     publish_cycles();
