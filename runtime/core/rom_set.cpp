@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,66 +88,98 @@ void byteswap16(uint8_t* buffer, uint64_t length) {
     }
 }
 
-// Each row's range is read straight into its place in the image.
+// Each row's range is read straight into its place in the image. Every row
+// is tried, so each missing or short file is named in one run; nothing more
+// is read once one has failed.
 uint8_t* load_rom_layout(const char* directory, const GameSet* game_set) {
     uint8_t* image = (uint8_t*)calloc(game_set->p_image_size ? game_set->p_image_size : 1, 1);
     if (!image) return nullptr;
+    bool complete = true;
     for (int i = 0; i < 8 && game_set->p_layout[i].file; i++) {
         const RomLayoutEntry& row = game_set->p_layout[i];
         uint64_t size = 0;
         int fd = open_rom(directory, row.file, &size);
         if (fd < 0) {
-            free(image);
-            return nullptr;
+            complete = false;
+            continue;
         }
         if (size < (uint64_t)row.source_offset + row.length ||
             game_set->p_image_size < (uint64_t)row.dest_offset + row.length) {
             fprintf(stderr, "error: %s is smaller than the layout expects\n", row.file);
-            close(fd);
-            free(image);
-            return nullptr;
+            complete = false;
+        } else if (complete) {
+            complete = read_at(fd, image + row.dest_offset, row.source_offset, row.length);
+            if (complete && row.byte_swap) byteswap16(image + row.dest_offset, row.length);
         }
-        bool read = read_at(fd, image + row.dest_offset, row.source_offset, row.length);
         close(fd);
-        if (!read) {
-            free(image);
-            return nullptr;
-        }
-        if (row.byte_swap) byteswap16(image + row.dest_offset, row.length);
+    }
+    if (!complete) {
+        free(image);
+        return nullptr;
     }
     return image;
 }
 
+static const char kEmptySpriteRom[] = "error: %s is empty\n";
+static const char kPairSizesDiffer[] = "error: %s and %s differ in size (%" PRIu64 " and %" PRIu64 " bytes)\n";
+static const char kPairDoesNotFit[] = "error: %s and %s do not fit into the sprite ROM image of %" PRIu64 " bytes\n";
+
+// Whether the two opened files of a pair can be combined at fill: equal in
+// size and within the room left; otherwise names the file or the pair at
+// fault. A pair of two empty files combines to nothing.
+static bool pair_fits(const RomPair& pair, uint64_t first_size, uint64_t second_size, uint64_t fill,
+                      uint64_t image_size) {
+    if (first_size != second_size) {
+        if (first_size == 0 || second_size == 0)
+            fprintf(stderr, kEmptySpriteRom, first_size == 0 ? pair.first : pair.second);
+        else
+            fprintf(stderr, kPairSizesDiffer, pair.first, pair.second, first_size, second_size);
+        return false;
+    }
+    if (first_size > (image_size - fill) / 2) {
+        fprintf(stderr, kPairDoesNotFit, pair.first, pair.second, image_size);
+        return false;
+    }
+    return true;
+}
+
 // The sizes of a pair are checked before anything is read, so a pair that
-// cannot fit is refused without reading it.
+// cannot fit is refused without reading it. Every pair is tried, so each
+// file at fault is named in one run; a pair that cannot be combined takes no
+// room, and nothing more is read once one pair has failed.
 uint8_t* load_interleaved_roms(const char* directory, const GameSet* game_set) {
     uint64_t image_size = game_set->c_image_size;
     uint8_t* image = (uint8_t*)calloc(image_size ? image_size : 1, 1);
     if (!image) return nullptr;
     uint64_t fill = 0;
+    bool complete = true;
     for (int i = 0; i < 8 && game_set->c_pairs[i].first; i++) {
+        const RomPair& pair = game_set->c_pairs[i];
         uint64_t first_size = 0, second_size = 0;
-        int first_fd = open_rom(directory, game_set->c_pairs[i].first, &first_size);
-        int second_fd = open_rom(directory, game_set->c_pairs[i].second, &second_size);
-        bool fits = first_fd >= 0 && second_fd >= 0 && first_size == second_size &&
-                    first_size <= (image_size - fill) / 2;
-        uint8_t* first = fits ? read_block(first_fd, first_size) : nullptr;
+        int first_fd = open_rom(directory, pair.first, &first_size);
+        int second_fd = open_rom(directory, pair.second, &second_size);
+        bool fits = first_fd >= 0 && second_fd >= 0 && pair_fits(pair, first_size, second_size, fill, image_size);
+        uint8_t* first = fits && complete ? read_block(first_fd, first_size) : nullptr;
         uint8_t* second = first ? read_block(second_fd, second_size) : nullptr;
         if (first_fd >= 0) close(first_fd);
         if (second_fd >= 0) close(second_fd);
+        if (fits) fill += 2 * first_size;
         if (!second) {
+            complete = false;
             free(first);
-            free(image);
-            return nullptr;
+            continue;
         }
-        uint8_t* out = image + fill;
+        uint8_t* out = image + fill - 2 * first_size;
         for (uint64_t j = 0; j < first_size; j++) {
             out[2 * j] = first[j];
             out[2 * j + 1] = second[j];
         }
         free(first);
         free(second);
-        fill += 2 * first_size;
+    }
+    if (!complete) {
+        free(image);
+        return nullptr;
     }
     return image;
 }

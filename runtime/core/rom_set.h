@@ -48,8 +48,12 @@ constexpr size_t kRomPathMax = 1024;
 // that does not fit), or silently on a short read or a failed allocation.
 uint8_t* load_rom_file(const char* directory, const char* name, uint64_t max_bytes, uint64_t* out_size);
 // The P image of the set's size, or null. Only the layout rows' ranges are
-// read.
+// read. Every row is tried: each file that cannot be opened or is too short
+// for its row gets its line before the null.
 uint8_t* load_rom_layout(const char* directory, const GameSet* game_set);
-// The C image of the set's size, or null.
+// The C image of the set's size, or null. Every pair is tried: each file
+// that cannot be opened, each empty file beside a non-empty one, each pair
+// of unequal sizes and each pair that does not fit into the room left gets
+// its "error: FILE ..." line before the null.
 uint8_t* load_interleaved_roms(const char* directory, const GameSet* game_set);
 void byteswap16(uint8_t* buffer, uint64_t length);

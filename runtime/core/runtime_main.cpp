@@ -96,6 +96,19 @@ static LoadedFile load_named(const char* directory, const char* name, uint64_t m
     return file;
 }
 
+// Every V ROM is tried; false when any of them failed.
+static bool load_adpcm_roms(const RunOptions& options, const GameSet* game_set) {
+    bool complete = true;
+    uint64_t reached = 0;  // bytes of the sample address space the V ROMs before this one fill
+    for (int& n = roms.v_count; n < 8 && game_set->v_roms[n]; n++) {
+        roms.v_images[n] = load_rom_file(options.rom_path, game_set->v_roms[n], kAdpcmSpace - reached,
+                                         &roms.v_sizes[n]);
+        if (!roms.v_images[n]) complete = false;
+        reached += roms.v_sizes[n];
+    }
+    return complete;
+}
+
 // Every load is attempted, whatever the result of the ones before, so each
 // missing file gets its own line; then the missing-files line if any failed.
 static bool load_rom_set(const RunOptions& options, const GameSet* game_set) {
@@ -107,8 +120,9 @@ static bool load_rom_set(const RunOptions& options, const GameSet* game_set) {
     roms.c_image = load_interleaved_roms(options.rom_path, game_set);
     roms.s_rom = load_named(options.rom_path, game_set->s_rom, kFixRomRead);
     roms.m1 = load_named(options.rom_path, game_set->m1_rom, kM1RomRead);
+    bool adpcm_complete = load_adpcm_roms(options, game_set);
     if (!roms.p_image || !roms.system_rom.data || !roms.sfix.data || !roms.sm1.data || !roms.lo.data ||
-        !roms.c_image || !roms.s_rom.data || !roms.m1.data) {
+        !roms.c_image || !roms.s_rom.data || !roms.m1.data || !adpcm_complete) {
         fputs(kMissingRoms, stderr);
         return false;
     }
@@ -142,19 +156,6 @@ static bool check_rom_set(const RunOptions& options, const GameSet* game_set) {
     }
     if (!sizes_ok) fputs(kMissingRoms, stderr);
     return sizes_ok;
-}
-
-// A V ROM that cannot be opened ends the start-up with the loader's line
-// alone.
-static bool load_adpcm_roms(const RunOptions& options, const GameSet* game_set) {
-    uint64_t reached = 0;  // bytes of the sample address space the V ROMs before this one fill
-    for (int& n = roms.v_count; n < 8 && game_set->v_roms[n]; n++) {
-        roms.v_images[n] = load_rom_file(options.rom_path, game_set->v_roms[n], kAdpcmSpace - reached,
-                                         &roms.v_sizes[n]);
-        if (!roms.v_images[n]) return false;
-        reached += roms.v_sizes[n];
-    }
-    return true;
 }
 
 // Memory map, I/O, video (which decodes the tiles, after which the C image
@@ -268,8 +269,7 @@ int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoin
     RunOptions options;
     if (parse_options(argc, argv, &options) != 0) return 2;
     if (options.input_path && load_input_script(options.input_path) != 0) return 1;
-    if (!load_rom_set(options, game_set) || !check_rom_set(options, game_set) || !load_adpcm_roms(options, game_set))
-        return 1;
+    if (!load_rom_set(options, game_set) || !check_rom_set(options, game_set)) return 1;
     bool interp_only_mode = options.interp || entry_point_count == 0;
     if (!start_machine(options, game_set, entry_points, entry_point_count, interp_only_mode)) return 1;
     if (!open_outputs(options, game_set)) return 1;

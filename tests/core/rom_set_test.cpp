@@ -193,6 +193,17 @@ TEST(LoadRomLayout, RowOutsideItsFileOrTheImage) {
     EXPECT_EQ("error: cannot open " + dir.path + "/nope\n", testing::internal::GetCapturedStderr());
 }
 
+TEST(LoadRomLayout, EveryRowIsTried) {
+    RomDir dir;
+    dir.write("p1", counting(16));
+    GameSet set = layout_set(32, {{"nope", 0, 0, 1, 0}, {"p1", 0, 0, 16, 0}, {"p1", 8, 16, 16, 0}, {"gone", 0, 0, 1, 0}});
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(nullptr, load_rom_layout(dir.path.c_str(), &set));
+    EXPECT_EQ("error: cannot open " + dir.path + "/nope\nerror: p1 is smaller than the layout expects\n" +
+                  "error: cannot open " + dir.path + "/gone\n",
+              testing::internal::GetCapturedStderr());
+}
+
 TEST(LoadRomLayout, ReadsOnlyTheRowsRanges) {
     RomDir dir;
     std::vector<uint8_t> head = counting(64);
@@ -232,24 +243,36 @@ TEST(LoadInterleavedRoms, PairsThatCannotBeCombined) {
     dir.write("c1", {1, 2, 3});
     dir.write("c2", {1, 2, 3, 4});
     dir.write("c3", {1, 2, 3});
+    dir.write("e1", {});
+    dir.write("e2", {});
     struct {
         const char* name;
         GameSet set;
         std::string err;
     } cases[] = {
-        {"sizes differ", pair_set(100, {{"c1", "c2"}}), ""},
-        {"too big for the image", pair_set(5, {{"c1", "c3"}}), ""},
+        {"sizes differ", pair_set(100, {{"c1", "c2"}}), "error: c1 and c2 differ in size (3 and 4 bytes)\n"},
+        {"first empty", pair_set(100, {{"e1", "c1"}}), "error: e1 is empty\n"},
+        {"second empty", pair_set(100, {{"c1", "e2"}}), "error: e2 is empty\n"},
+        {"too big for the image", pair_set(5, {{"c1", "c3"}}),
+         "error: c1 and c3 do not fit into the sprite ROM image of 5 bytes\n"},
+        {"too big for the room left", pair_set(8, {{"c1", "c3"}, {"c3", "c1"}}),
+         "error: c3 and c1 do not fit into the sprite ROM image of 8 bytes\n"},
         {"second missing", pair_set(100, {{"c1", "cx"}}), "error: cannot open " + dir.path + "/cx\n"},
         {"both missing", pair_set(100, {{"cy", "cx"}}),
          "error: cannot open " + dir.path + "/cy\nerror: cannot open " + dir.path + "/cx\n"},
+        {"every pair is tried", pair_set(100, {{"cy", "c1"}, {"c1", "c2"}, {"e1", "e2"}, {"c3", "cx"}}),
+         "error: cannot open " + dir.path + "/cy\nerror: c1 and c2 differ in size (3 and 4 bytes)\n" +
+             "error: cannot open " + dir.path + "/cx\n"},
     };
     for (auto& c : cases) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(nullptr, load_interleaved_roms(dir.path.c_str(), &c.set)) << c.name;
         EXPECT_EQ(c.err, testing::internal::GetCapturedStderr()) << c.name;
     }
-    GameSet exact = pair_set(6, {{"c1", "c3"}});
+    GameSet exact = pair_set(6, {{"c1", "c3"}, {"e1", "e2"}});  // two empty files combine to nothing
+    testing::internal::CaptureStderr();
     uint8_t* image = load_interleaved_roms(dir.path.c_str(), &exact);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_NE(nullptr, image);
     free(image);
 }

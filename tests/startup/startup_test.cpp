@@ -134,8 +134,9 @@ TEST(Startup, EmptyDirectoryListsEveryMissingFile) {
     ProcessResult r = halvorn({"--rom-path", empty, "--headless"});
     EXPECT_EQ(1, r.exit_code);
     std::string expected;
-    for (const char* name : {"917-p1.p1", "sp-s2.sp1", "sfix.sfix", "sm1.sm1", "000-lo.lo", "917-c1.c1",
-                             "917-c2.c2", "917-s1.s1", "917-m1.m1"})
+    for (const char* name : {"917-p1.p1", "917-p2.ep1", "sp-s2.sp1", "sfix.sfix", "sm1.sm1", "000-lo.lo",
+                             "917-c1.c1", "917-c2.c2", "917-c3.c3", "917-c4.c4", "917-c5.c5", "917-c6.c6",
+                             "917-s1.s1", "917-m1.m1", "917-v1.v1", "917-v2.v2", "917-v3.v3"})
         expected += "error: cannot open " + empty + "/" + name + "\n";
     EXPECT_EQ(expected + kMissing, r.err);
 }
@@ -232,11 +233,37 @@ TEST(Startup, BiosOptionNamesTheSystemRom) {
     EXPECT_EQ(0, r.exit_code) << r.err;
 }
 
-TEST(Startup, MissingAdpcmRomEndsWithoutTheMissingSetLine) {
+TEST(Startup, MissingAdpcmRomEndsWithTheMissingSetLine) {
     std::string games = games_without("no_v2", "917-v2.v2");
     ProcessResult r = halvorn({"--rom-path", games, "--bios-path", fixture().bios, "--headless", "--frames", "1"});
     EXPECT_EQ(1, r.exit_code);
-    EXPECT_EQ("error: cannot open " + games + "/917-v2.v2\n", r.err);
+    EXPECT_EQ("error: cannot open " + games + "/917-v2.v2\n" + kMissing, r.err);
+}
+
+// Each sprite ROM at fault is named before the missing-set line.
+TEST(Startup, SpritePairsThatCannotBeCombinedNameTheirFiles) {
+    struct {
+        const char* name;
+        std::vector<std::pair<const char*, size_t>> files;
+        std::string lines;
+    } cases[] = {
+        {"pair_unequal", {{"917-c4.c4", 512}}, "error: 917-c3.c3 and 917-c4.c4 differ in size (256 and 512 bytes)\n"},
+        {"pair_empty", {{"917-c1.c1", 0}}, "error: 917-c1.c1 is empty\n"},
+        {"pair_oversize", {{"917-c5.c5", 0x2000000}, {"917-c6.c6", 0x2000000}},
+         "error: 917-c5.c5 and 917-c6.c6 do not fit into the sprite ROM image of 50331648 bytes\n"},
+    };
+    for (const auto& c : cases) {
+        std::string games = games_without(c.name, "");
+        for (const auto& file : c.files) {
+            std::string path = games + "/" + file.first;
+            unlink(path.c_str());
+            write_file(path, {});
+            ASSERT_EQ(0, truncate(path.c_str(), (off_t)file.second)) << c.name;
+        }
+        ProcessResult r = halvorn({"--rom-path", games, "--bios-path", fixture().bios, "--headless", "--frames", "1"});
+        EXPECT_EQ(1, r.exit_code) << c.name;
+        EXPECT_EQ(c.lines + kMissing, r.err) << c.name;
+    }
 }
 
 TEST(Startup, ZeroFramesStillShutsDown) {
