@@ -208,15 +208,20 @@ int sound_init(const uint8_t* m1_image, uint64_t m1_size, const uint8_t* sm1_ima
     cart_sound_rom_size = m1_size;
     system_sound_rom = sm1_image;
     sound_command = sound_reply = 0;
+    sound_ring_rebase(cycles / 3 / kZ80CyclesPerAudioFrame);  // the audio time line starts here
     sound_reset();
     return 0;
 }
 
 void sound_reset() {
-    // The frames due before the reset are the chip's sound up to that
-    // moment: rendering them first keeps the audio stream as long as the
-    // run, so a ROM switch or a watchdog reset leaves no gap in it.
-    sound_render_to_now();
+    // The audio time line runs on through a reset. The frames due up to the
+    // reset moment are the chip's sound before it: rendering them first
+    // leaves no gap, whether the Z80 has caught up or not. Frames already
+    // rendered past that moment (the Z80 runs up to one instruction ahead)
+    // stay counted, so no frame's time is rendered twice: over a run the
+    // frames number the Z80 cycles / 72, resets included.
+    int64_t base = cycles / 3;
+    sound_render_until(base / kZ80CyclesPerAudioFrame);
     z80_reset(&z80);
     z80.read_mem = sound_memory_read;
     z80.write_mem = sound_memory_write;
@@ -229,9 +234,8 @@ void sound_reset() {
     memset(&ym_mirror, 0, sizeof ym_mirror);
     z80.t_states = 0;
     timer_a_deadline = timer_b_deadline = kStopped;
-    z80_time = cycles / 3;
+    z80_time = base;
     ym_reset();
-    sound_ring_rebase(z80_time / kZ80CyclesPerAudioFrame);
 }
 
 void sound_select_bios(int b) {

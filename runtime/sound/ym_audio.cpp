@@ -111,8 +111,9 @@ void ym_generate(AudioFrame* out, uint64_t n) {
     }
 }
 
-void sound_render_to_now() {
-    int64_t target = sound_z80_time() / kZ80CyclesPerAudioFrame;
+void sound_render_to_now() { sound_render_until(sound_z80_time() / kZ80CyclesPerAudioFrame); }
+
+void sound_render_until(int64_t target) {
     while (ring.generated < target) {
         uint64_t w = (ring.read_pos + ring.fill) & (kSampleRingFrames - 1);
         uint64_t n = kSampleRingFrames - w;

@@ -33,7 +33,11 @@ AudioFrame ym_mix(int32_t left, int32_t right, int32_t ssg);
 
 // Generates the frames due up to z80_time / 72 into the ring.
 void sound_render_to_now();
-// Sets the count of generated frames (the sound reset does, to z80_time / 72).
+// Generates frames into the ring until `target` frames have been generated
+// on the audio time line; nothing when that many already were.
+void sound_render_until(int64_t target);
+// Sets the count of generated frames (sound_init does, to the start of the
+// audio time line).
 void sound_ring_rebase(int64_t generated);
 // The ring's read position, fill and generated-frame count.
 void sound_ring_view(uint64_t* read_pos, uint64_t* fill, int64_t* generated);

@@ -439,6 +439,49 @@ TEST(SoundBus, RomSwitchLeavesNoGapInTheAudio) {
     EXPECT_EQ(total, (uint64_t)(20 * 202752 / 3 / 72));
 }
 
+// Resets of every kind, at random points of the frames: the watchdog's in
+// the middle of a frame (the Z80 not caught up), one right after the frame's
+// fetch (the Z80 a part of an instruction ahead, its frames rendered), and
+// ROM switches both ways (caught up first). The frames fetched over the run
+// are exactly the Z80 cycles / 72: no gap, no frame's time twice.
+TEST(SoundBus, ResetsKeepTheAudioFrameCountExact) {
+    clear_roms();
+    for (std::vector<uint8_t>* rom : {&system_rom, &cart_rom})
+        put(*rom, 0, {
+            0x31, 0x00, 0x00,                    // LD SP,0
+            0xDD, 0x21, 0x34, 0x12,              // LD IX,1234h
+            0xDD, 0x34, 0x05,                    // INC (IX+5): 23 T-states
+            0xE3,                                // EX (SP),HL: 19
+            0x18, 0xFA,                          // JR back to the INC
+        });
+    boot(0x10000, 0);
+    static AudioFrame audio[4096];
+    uint64_t total = 0;
+    int resets = 0;
+    uint32_t seed = 7;
+    for (int frame = 0; frame < 400; frame++) {
+        seed = seed * 1103515245 + 12345;
+        int64_t part = (seed >> 8) % 202752;
+        int kind = (seed >> 4) % 5;
+        cycles += part;
+        if (kind == 1) {
+            sound_select_bios(1);
+            sound_reset();
+            resets++;
+        }
+        if (kind == 2) sound_select_bios(view().rom_system ? 0 : 1);
+        cycles += 202752 - part;
+        total += sound_fetch_samples(audio, 4096);
+        if (kind == 3) {
+            sound_reset();
+            resets++;
+        }
+    }
+    EXPECT_GT(resets, 100);
+    EXPECT_EQ(total, (uint64_t)(view().z80_time / 72));
+    EXPECT_EQ(total, (uint64_t)(400 * 202752 / 3 / 72));
+}
+
 TEST(SoundBus, AdpcmASamplePlayedByTheZ80RaisesItsFlagOnTime) {
     clear_roms();
     std::fill(v_rom.begin(), v_rom.end(), 0);

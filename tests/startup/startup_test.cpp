@@ -381,6 +381,16 @@ TEST(Startup, OutputThatCannotBeWrittenEndsWithOne) {
     EXPECT_EQ(0, r.exit_code) << r.err;
 }
 
+// The fixture's program never kicks the watchdog, so the machine resets
+// every eight frames; the audio still covers the machine's time exactly:
+// 400 frames of 202,752 cycles are 27,033,600 Z80 cycles, 375,466 frames.
+TEST(Startup, AudioCoversTheRunAcrossWatchdogResets) {
+    std::string wav = temp_dir("reset_audio") + "/run.wav";
+    ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "400", "--wav", wav});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(44u + 375466u * 4, read_text(wav).size());
+}
+
 TEST(Startup, SignalEndsAHeadlessRunWithItsShutdown) {
     for (int sig : {SIGTERM, SIGINT}) {
         RunningProcess p = start_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless"});
