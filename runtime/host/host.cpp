@@ -342,13 +342,17 @@ static void remember_tail(const uint8_t* data, uint32_t length) {
     tail_fill = tail_fill + length < tail_size ? tail_fill + length : tail_size;
 }
 
-// Leaves only the newest tail_fill bytes (at most 0.08 s) in the queue.
+// Leaves only the newest tail_fill bytes (at most 0.08 s) in the queue. The
+// device is locked from the clear to the end of the refill, so the audio
+// thread never finds the queue empty between the two.
 static void trim_queue() {
+    SDL_LockAudioDevice(audio_device);
     SDL_ClearQueuedAudio(audio_device);
     uint32_t oldest = (tail_pos + tail_size - tail_fill) % tail_size;
     uint32_t first = tail_size - oldest < tail_fill ? tail_size - oldest : tail_fill;
     SDL_QueueAudio(audio_device, tail + oldest, first);
     if (tail_fill > first) SDL_QueueAudio(audio_device, tail, tail_fill - first);
+    SDL_UnlockAudioDevice(audio_device);
     stalls += 1;
 }
 

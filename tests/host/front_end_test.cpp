@@ -15,6 +15,35 @@
 #include "host/output.h"
 #include "sound/ym_audio.h"
 
+// The front end's audio device calls, logged while device_log_on is set:
+// L lock, U unlock, C clear, Q queue (the linker sends them here).
+static bool device_log_on;
+static std::string device_log;
+
+extern "C" {
+void __real_SDL_LockAudioDevice(SDL_AudioDeviceID device);
+void __real_SDL_UnlockAudioDevice(SDL_AudioDeviceID device);
+void __real_SDL_ClearQueuedAudio(SDL_AudioDeviceID device);
+int __real_SDL_QueueAudio(SDL_AudioDeviceID device, const void* data, Uint32 length);
+
+void __wrap_SDL_LockAudioDevice(SDL_AudioDeviceID device) {
+    if (device_log_on) device_log += 'L';
+    __real_SDL_LockAudioDevice(device);
+}
+void __wrap_SDL_UnlockAudioDevice(SDL_AudioDeviceID device) {
+    if (device_log_on) device_log += 'U';
+    __real_SDL_UnlockAudioDevice(device);
+}
+void __wrap_SDL_ClearQueuedAudio(SDL_AudioDeviceID device) {
+    if (device_log_on) device_log += 'C';
+    __real_SDL_ClearQueuedAudio(device);
+}
+int __wrap_SDL_QueueAudio(SDL_AudioDeviceID device, const void* data, Uint32 length) {
+    if (device_log_on) device_log += 'Q';
+    return __real_SDL_QueueAudio(device, data, length);
+}
+}
+
 namespace {
 
 class FrontEnd : public ::testing::Test {
@@ -82,6 +111,25 @@ TEST_F(FrontEnd, AudioQueueStaysWithinItsBoundWhenFedTooFast) {
     EXPECT_GE(lines[2].stalls, 10) << err;
     // A trim leaves 0.08 s; the batches after it refill towards 0.15 s.
     EXPECT_GE(lines[2].queued_ms, 50.0) << err;
+}
+
+// A trim clears the device queue and queues the kept tail again (one or two
+// pieces) with the device locked throughout.
+TEST_F(FrontEnd, TrimHoldsTheDeviceLockFromClearToRefill) {
+    open();
+    std::vector<AudioFrame> batch(939);
+    device_log.clear();
+    device_log_on = true;
+    for (int j = 0; j < 120; j++) output_audio(batch.data(), batch.size());
+    device_log_on = false;
+    output_close();
+    size_t clears = 0, locked = 0;
+    for (size_t at = 0; (at = device_log.find('C', at)) != std::string::npos; at++) {
+        clears++;
+        locked += at > 0 && (device_log.compare(at - 1, 4, "LCQU") == 0 || device_log.compare(at - 1, 5, "LCQQU") == 0);
+    }
+    EXPECT_GE(clears, 10u) << device_log;
+    EXPECT_EQ(locked, clears) << device_log;
 }
 
 // The one audio device open, found by id (SDL numbers opened devices from 2).
