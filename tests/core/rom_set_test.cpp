@@ -196,7 +196,8 @@ TEST(LoadRomLayout, RowOutsideItsFileOrTheImage) {
 TEST(LoadRomLayout, EveryRowIsTried) {
     RomDir dir;
     dir.write("p1", counting(16));
-    GameSet set = layout_set(32, {{"nope", 0, 0, 1, 0}, {"p1", 0, 0, 16, 0}, {"p1", 8, 16, 16, 0}, {"gone", 0, 0, 1, 0}});
+    GameSet set =
+        layout_set(32, {{"nope", 0, 0, 1, 0}, {"p1", 0, 0, 16, 0}, {"p1", 8, 16, 16, 0}, {"gone", 0, 0, 1, 0}});
     testing::internal::CaptureStderr();
     EXPECT_EQ(nullptr, load_rom_layout(dir.path.c_str(), &set));
     EXPECT_EQ("error: cannot open " + dir.path + "/nope\nerror: p1 is smaller than the layout expects\n" +
