@@ -19,13 +19,8 @@
 
 namespace {
 
-std::vector<uint32_t> touched;
-
 void load_state(const VectorState& s) {
-    for (auto& e : vector_start_words(s)) {
-        write_test_word(e.first, e.second);
-        touched.push_back(e.first);
-    }
+    load_vector_words(s, write_test_word);
     interp_set_register(kInterpRegSr, s.regs[kVecSr]);
     for (int i = 0; i < 15; i++) interp_set_register(i, s.regs[i]);
     bool supervisor = s.regs[kVecSr] & 0x2000;
@@ -37,13 +32,10 @@ void load_state(const VectorState& s) {
 }
 
 int run_vector(const std::string& file, const Vector& v, int, bool* cycles_agree) {
-    for (uint32_t a : touched) write_test_word(a, 0);
-    touched.clear();
     VectorOutcome o;
     o.opcode = v.start.prefetch[0] & 0xFFFF;
     o.v = &v;
     load_state(v.start);
-    for (auto& e : v.end.ram) touched.push_back(e.first);
     // Every test runs through the bus, so each access is seen: the operands
     // the decimal instructions read, and any access to a word the test does
     // not list.
@@ -66,8 +58,9 @@ int run_vector(const std::string& file, const Vector& v, int, bool* cycles_agree
     o.regs[kVecPc] = interp_get_register(kInterpRegPc) + (stopped ? 0 : 4);
     Judgement j;
     judge(file, o, kSystemDeviations, kSystemDeviationCount, &j);
-    if (j.skip) return 0;
-    return compare_with_final(v, o, j, 0xFFFF, log, read_test_word).empty() ? 1 : -1;
+    int result = j.skip ? 0 : compare_with_final(v, o, j, 0xFFFF, log, read_test_word).empty() ? 1 : -1;
+    clear_vector_words(log, write_test_word);
+    return result;
 }
 
 }  // namespace

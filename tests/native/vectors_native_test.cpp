@@ -52,13 +52,9 @@ const Deviation kNativeDeviations[] = {
 const int kNativeDeviationCount = (int)(sizeof kNativeDeviations / sizeof kNativeDeviations[0]);
 
 std::map<std::string, std::vector<const VectorRoutine*>> routines_by_file;
-std::vector<uint32_t> touched;
 
 void load_state(const VectorState& s) {
-    for (auto& e : vector_start_words(s)) {
-        write_test_word(e.first, e.second);
-        touched.push_back(e.first);
-    }
+    load_vector_words(s, write_test_word);
     memset(&cpu, 0, sizeof cpu);
     for (int i = 0; i < 8; i++) cpu.data_regs[i] = s.regs[i];
     for (int i = 0; i < 7; i++) cpu.addr_regs[i] = s.regs[8 + i];
@@ -72,8 +68,6 @@ void load_state(const VectorState& s) {
 }
 
 int run_vector(const std::string& file, const Vector& v, int index, bool* cycles_agree) {
-    for (uint32_t a : touched) write_test_word(a, 0);
-    touched.clear();
     auto found = routines_by_file.find(file);
     if (found == routines_by_file.end() || index >= (int)found->second.size()) {
         printf("  FAIL %s: no routine was generated for this test\n", v.name.c_str());
@@ -85,7 +79,6 @@ int run_vector(const std::string& file, const Vector& v, int index, bool* cycles
         return -1;
     }
     load_state(v.start);
-    for (auto& e : v.end.ram) touched.push_back(e.first);
     for (uint32_t p = 0; p < 256; p++) unmap_test_page(p);
     bus_log.clear();
     r.routine();
@@ -108,13 +101,16 @@ int run_vector(const std::string& file, const Vector& v, int index, bool* cycles
     Judgement j;
     judge(file, o, kSystemDeviations, kSystemDeviationCount, &j);
     judge(file, o, kNativeDeviations, kNativeDeviationCount, &j);
-    if (j.skip) return 0;
-    std::string diff = compare_with_final(v, o, j, 0xFFFF, log, read_test_word);
-    if (instructions != 1) {
-        printf("  FAIL %s: %lld instructions counted\n", v.name.c_str(), (long long)instructions);
-        return -1;
+    int result = 0;
+    if (!j.skip) {
+        result = compare_with_final(v, o, j, 0xFFFF, log, read_test_word).empty() ? 1 : -1;
+        if (instructions != 1) {
+            printf("  FAIL %s: %lld instructions counted\n", v.name.c_str(), (long long)instructions);
+            result = -1;
+        }
     }
-    return diff.empty() ? 1 : -1;
+    clear_vector_words(log, write_test_word);
+    return result;
 }
 
 }  // namespace

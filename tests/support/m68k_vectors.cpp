@@ -265,6 +265,22 @@ std::vector<std::pair<uint32_t, uint16_t>> vector_start_words(const VectorState&
     return words;
 }
 
+static std::vector<uint32_t> loaded_words;
+
+void load_vector_words(const VectorState& s, void (*write_word)(uint32_t, uint16_t)) {
+    for (auto& e : vector_start_words(s)) {
+        write_word(e.first, e.second);
+        loaded_words.push_back(e.first);
+    }
+}
+
+void clear_vector_words(const std::vector<VectorAccess>& log, void (*write_word)(uint32_t, uint16_t)) {
+    for (uint32_t address : loaded_words) write_word(address, 0);
+    loaded_words.clear();
+    for (const VectorAccess& a : log)
+        if (a.write) write_word(a.address, 0);
+}
+
 void judge(const std::string& file, const VectorOutcome& o, const Deviation* table, int count, Judgement* j) {
     for (int i = 0; i < count && !j->skip; i++) {
         const Deviation& d = table[i];

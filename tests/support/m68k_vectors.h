@@ -74,6 +74,14 @@ struct VectorAccess {
     bool write;
     uint32_t address;
 };
+
+// The memory of tests run one after another in one test memory. A test's
+// start words are written with load_vector_words, which remembers them;
+// after the run, judged or skipped, clear_vector_words sets them and every
+// word the run wrote (from its access log) back to 0, so the next test
+// finds zeros wherever its start state lists nothing.
+void load_vector_words(const VectorState& s, void (*write_word)(uint32_t, uint16_t));
+void clear_vector_words(const std::vector<VectorAccess>& log, void (*write_word)(uint32_t, uint16_t));
 // The differences between an outcome and the test's final state: the
 // registers (SR on the bits of sr_compare), accesses of words the test does
 // not list (reads outside the start words, writes outside the final RAM)
