@@ -1,11 +1,16 @@
 // The crash report, through crash_probe faulting in a child process: the
 // header with the exception code of the fault, at most 32 frame lines in
-// one of the two formats, the faulting function named with its source line,
+// one of the two formats, the faulting function named with its source line
+// (or with its offset, where the probe was built without line information),
 // and the end by the signal itself.
+#include <elfutils/libdw.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,6 +57,29 @@ bool symbol_form(const std::string& f) {
            all_of(f.substr(plus + 3), "0123456789abcdef");
 }
 
+// Whether the program's debug information has a line table for the
+// compilation unit of the source file named (a Release build has none).
+bool has_line_table(const char* program, const char* source) {
+    int fd = open(program, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool found = false;
+    if (Dwarf* dwarf = dwarf_begin(fd, DWARF_C_READ)) {
+        Dwarf_Off offset = 0, next;
+        size_t header;
+        while (!found && dwarf_nextcu(dwarf, offset, &next, &header, nullptr, nullptr, nullptr) == 0) {
+            Dwarf_Die unit;
+            Dwarf_Lines* lines;
+            size_t count;
+            const char* name = dwarf_offdie(dwarf, offset + header, &unit) ? dwarf_diename(&unit) : nullptr;
+            found = name && strstr(name, source) && dwarf_getsrclines(&unit, &lines, &count) == 0 && count > 0;
+            offset = next;
+        }
+        dwarf_end(dwarf);
+    }
+    close(fd);
+    return found;
+}
+
 // "*** crash: exception CODE at 0xHEX"
 bool header_form(const std::string& h, const std::string& code) {
     std::string lead = "*** crash: exception " + code + " at 0x";
@@ -67,6 +95,7 @@ struct CrashCase {
 };
 
 TEST(CrashReport, FaultsPrintTheReportAndEndByTheirSignal) {
+    const bool lines = has_line_table(CRASH_PROBE, "crash_probe.cpp");
     const CrashCase cases[] = {
         {"null", SIGSEGV, "C0000005", "crash_null_write", "crash_probe.cpp"},
         {"divide", SIGFPE, "C0000094", "crash_divide", "crash_probe.cpp"},
@@ -88,10 +117,13 @@ TEST(CrashReport, FaultsPrintTheReportAndEndByTheirSignal) {
         for (const std::string& f : report.frames)
             EXPECT_TRUE(line_form(f, &name, &file) || symbol_form(f)) << c.fault << ": " << f;
 
-        if (c.first_function) {
+        if (c.first_function && lines) {
             ASSERT_TRUE(line_form(report.frames[0], &name, &file)) << c.fault << ": " << report.frames[0];
             EXPECT_EQ(name.find(c.first_function), 0u) << c.fault << ": " << report.frames[0];
             EXPECT_NE(file.find(c.first_file), std::string::npos) << c.fault << ": " << report.frames[0];
+        } else if (c.first_function) {
+            ASSERT_TRUE(symbol_form(report.frames[0])) << c.fault << ": " << report.frames[0];
+            EXPECT_EQ(report.frames[0].find(c.first_function), 2u) << c.fault << ": " << report.frames[0];
         }
         if (std::string(c.fault) == "recurse") {
             EXPECT_EQ(report.frames.size(), 32u);
