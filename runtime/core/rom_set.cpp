@@ -163,13 +163,13 @@ uint8_t* load_interleaved_roms(const char* directory, const GameSet* game_set) {
         uint8_t* second = first ? read_block(second_fd, second_size) : nullptr;
         if (first_fd >= 0) close(first_fd);
         if (second_fd >= 0) close(second_fd);
+        uint8_t* out = image + fill;
         if (fits) fill += 2 * first_size;
         if (!second) {
             complete = false;
             free(first);
             continue;
         }
-        uint8_t* out = image + fill - 2 * first_size;
         for (uint64_t j = 0; j < first_size; j++) {
             out[2 * j] = first[j];
             out[2 * j + 1] = second[j];
