@@ -78,7 +78,7 @@ int replace_open(ReplaceFile* file, const char* path) {
         memcpy(temporary, target, length);
         memcpy(temporary + length, kTemporarySuffix, sizeof kTemporarySuffix);
         fd = mkostemp(temporary, O_CLOEXEC);  // mode 0600 until the fchmod below
-        mode_t mode = exists ? (info.st_mode & 07777) : (0666 & ~current_umask());
+        mode_t mode = exists ? (info.st_mode & 0777) : (0666 & ~current_umask());
         if (fd >= 0 && fchmod(fd, mode) != 0) {
             close(fd);
             unlink(temporary);

@@ -50,6 +50,7 @@ static constexpr uint64_t kAdpcmSpace = 0x1000000;
 
 static const char kNothingToDump[] =
     "warning: everything runs in the interpreter, which notes no entry points; --dump-misses adds nothing to %s\n";
+static const char kUnreachedScreenshot[] = "error: frame %" PRId32 " was not reached; %s not written\n";
 static const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
 
 static AudioFrame frame_audio[kMaxAudioFrames];
@@ -262,7 +263,7 @@ static bool report_unreached_screenshots(const RunOptions& options, int64_t fram
     for (int i = 0; i < options.screenshot_count; i++) {
         const ScreenshotRequest& shot = options.screenshots[i];
         if (shot.frame < frames_run) continue;
-        fprintf(stderr, "error: frame %" PRId32 " was not reached; %s not written\n", shot.frame, shot.path);
+        fprintf(stderr, kUnreachedScreenshot, shot.frame, shot.path);
         all_reached = false;
     }
     return all_reached;
