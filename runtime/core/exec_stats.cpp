@@ -7,7 +7,9 @@
 // The miss list is rewritten through a temporary file beside it that is
 // renamed over it, so a failed write never loses the accumulated list. Only
 // a regular file is read and replaced: a device, a FIFO or a directory of
-// that name is refused before anything is read from it.
+// that name is refused before anything is read from it, and so is a file
+// holding any line that is neither an address nor blank (another program's
+// file named by mistake, such as the input script).
 #include "exec_stats.h"
 
 #include <fcntl.h>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,16 +27,21 @@
 #include "cpu_state.h"
 #include "dispatcher.h"
 #include "memory_map.h"
+#include "replace_file.h"
 #include "text_file.h"
 #include "verify.h"
 
 size_t uncovered_count;
+static uint64_t uncovered_lost;  // entry points met once the list was full
 
 static constexpr uint32_t kBitmapBits = kRoutineSlotCount;  // one bit per routine slot
 static constexpr size_t kListCapacity = 65536;
 static constexpr uint32_t kProfileSlots = 4096;
 static constexpr int kProfileLines = 20;
 static constexpr size_t kMissListSpare = 4096;   // room for the file's lines before the first growth
+
+static const char kListFull[] =
+    "warning: %" PRIu64 " more uncovered entry points were met after the first %zu; they are not counted or listed\n";
 
 enum { kTraceOff = 0, kTraceEvery60 = 1, kTraceAll = 2, kTraceHops = 3 };
 
@@ -61,6 +69,7 @@ void exec_stats_init() {
         memset(uncovered_bitmap, 0, kBitmapBits / 8);
     }
     uncovered_count = 0;
+    uncovered_lost = 0;
     memset(profile_slots, 0, sizeof profile_slots);
     last_traced_frame = -1;
 
@@ -85,7 +94,10 @@ void note_uncovered_entry(uint32_t pc) {
     uncovered_bitmap[bit >> 3] |= flag;
     // A PC met when the list is full is lost; its bit keeps it from being
     // tried again.
-    if (uncovered_count < kListCapacity) uncovered_list[uncovered_count++] = pc & 0xFFFFFE;
+    if (uncovered_count < kListCapacity)
+        uncovered_list[uncovered_count++] = pc & 0xFFFFFE;
+    else
+        uncovered_lost++;
 }
 
 void profile_add(uint32_t start, uint64_t steps) {
@@ -158,6 +170,8 @@ void print_exec_stats() {
             "%zu uncovered entry points\n",
             (unsigned long long)native_blocks, (unsigned long long)native_instructions,
             (unsigned long long)interpreted_instructions, share, uncovered_count);
+    if (uncovered_lost)
+        fprintf(stderr, kListFull, uncovered_lost, kListCapacity);
 }
 
 int compare_pc(const void* a, const void* b) {
@@ -191,45 +205,54 @@ static int hex_digit(char c) {
     return -1;
 }
 
-// A miss-list line counts when it begins with a hexadecimal number (leading
-// blanks and an "0x" prefix allowed, the rest ignored). A number wider than
-// 32 bits reads as 0xFFFFFFFF.
-static bool parse_miss_line(const char* line, uint32_t* value) {
-    while (*line == ' ' || *line == '\t') line++;
+static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+enum MissLine { kAddressLine, kBlankLine, kOtherLine };
+
+// A miss-list line is an address (leading blanks and an "0x" prefix
+// allowed, trailing blanks and a "\r" too) or blank; anything else is some
+// other kind of file. A number wider than 32 bits reads as 0xFFFFFFFF.
+static MissLine parse_miss_line(const char* line, uint32_t* value) {
+    while (is_blank(*line)) line++;
+    if (!*line) return kBlankLine;
     if (line[0] == '0' && (line[1] == 'x' || line[1] == 'X') && hex_digit(line[2]) >= 0) line += 2;
-    if (hex_digit(*line) < 0) return false;
+    if (hex_digit(*line) < 0) return kOtherLine;
     uint64_t v = 0;
     for (; hex_digit(*line) >= 0; line++) {
         v = v << 4 | (uint64_t)hex_digit(*line);
         if (v > 0xFFFFFFFFu) v = 0x100000000u;  // saturate, keep reading the digits
     }
+    while (is_blank(*line)) line++;
+    if (*line) return kOtherLine;
     *value = v > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)v;
-    return true;
+    return kAddressLine;
 }
 
-// Writes the sorted addresses once each to path and counts the lines;
-// *created tells whether the file was made, so a failure can remove it.
-static bool write_miss_list(const char* path, const AddressArray* array, size_t* lines, bool* created) {
-    FILE* f = fopen(path, "w");
-    *created = f != nullptr;
-    if (!f) return false;
+// Writes the sorted addresses once each and counts the lines.
+static bool write_miss_list(const char* path, const AddressArray* array, size_t* lines) {
+    ReplaceFile file;
+    if (replace_open(&file, path) != 0) return false;
     *lines = 0;
     bool ok = true;
     for (size_t i = 0; i < array->count && ok; i++) {
         if (i > 0 && array->items[i] == array->items[i - 1]) continue;
-        ok = fprintf(f, "%06X\n", array->items[i]) > 0;
+        ok = fprintf(file.stream, "%06X\n", array->items[i]) > 0;
         ++*lines;
     }
-    if (ferror(f)) ok = false;
-    if (fclose(f) != 0) ok = false;
-    return ok;
+    if (!ok) {
+        replace_discard(&file);
+        return false;
+    }
+    return replace_commit(&file) == 0;
 }
 
 static const char kWriteError[] = "error: cannot write %s\n";
+static const char kNotAMissList[] = "error: %s is not a miss list; not written\n";
 
 // Appends the addresses of the existing list at path. A missing file is an
-// empty list; false when the list exists but is not a regular file or cannot
-// be read whole, *reported telling whether a message was printed then.
+// empty list; false when the list exists but is not a regular file, cannot
+// be read whole or holds a line of another kind, *reported telling whether
+// a message was printed then.
 static bool read_miss_list(const char* path, AddressArray* array, bool* reported) {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
@@ -240,7 +263,7 @@ static bool read_miss_list(const char* path, AddressArray* array, bool* reported
         return false;
     }
     std::string line;
-    int line_number = 0;
+    uint64_t line_number = 0;
     int got;
     bool ok = true;
     while (ok && (got = read_text_line(file, &line)) != 0) {
@@ -252,7 +275,14 @@ static bool read_miss_list(const char* path, AddressArray* array, bool* reported
             break;
         }
         uint32_t value;
-        if (parse_miss_line(line.c_str(), &value)) ok = append_address(array, value);
+        MissLine kind = parse_miss_line(line.c_str(), &value);
+        if (kind == kOtherLine) {
+            fprintf(stderr, kNotAMissList, path);
+            *reported = true;
+            ok = false;
+        } else if (kind == kAddressLine) {
+            ok = append_address(array, value);
+        }
     }
     if (ferror(file)) ok = false;
     fclose(file);
@@ -262,10 +292,7 @@ static bool read_miss_list(const char* path, AddressArray* array, bool* reported
 int dump_misses(const char* path) {
     AddressArray array = {(uint32_t*)malloc((uncovered_count + kMissListSpare) * sizeof(uint32_t)), 0,
                           uncovered_count + kMissListSpare};
-    size_t path_length = strlen(path);
-    char* temporary = (char*)malloc(path_length + 5);
-    bool ok = array.items && temporary;
-    if (ok) snprintf(temporary, path_length + 5, "%s.tmp", path);
+    bool ok = array.items != nullptr;
 
     // A list that exists but cannot be read whole is never replaced: the
     // rename would put this run's entries in place of everything it holds.
@@ -275,20 +302,9 @@ int dump_misses(const char* path) {
     size_t lines = 0;
     if (ok) {
         qsort(array.items, array.count, sizeof(uint32_t), compare_pc);
-        bool created = false;
-        ok = write_miss_list(temporary, &array, &lines, &created);
-        if (ok && rename(temporary, path) != 0) {
-#ifdef _WIN32
-            // Windows renames only onto a free name.
-            ok = remove(path) == 0 && rename(temporary, path) == 0;
-#else
-            ok = false;
-#endif
-        }
-        if (!ok && created) remove(temporary);
+        ok = write_miss_list(path, &array, &lines);
     }
     free(array.items);
-    free(temporary);
     if (!ok) {
         if (!reported) fprintf(stderr, kWriteError, path);
         return -1;

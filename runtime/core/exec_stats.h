@@ -22,11 +22,14 @@ extern bool trace_active;
 // is on: the [watch], [hop] and [pc] lines.
 void trace_hook();
 // The [verify] line under --verify, the [profile] lines when HV_PROFILE is
-// set, and the [exec] line.
+// set, the [exec] line, and a warning when the list of uncovered entry
+// points was full.
 void print_exec_stats();
 // Merges this run's uncovered entry points into the miss list file through a
 // temporary file renamed over it; 0, or -1 after printing
-// "error: cannot write <path>" (the old file is then left as it was).
+// "error: cannot write <path>", "error: <path> is not a miss list; not
+// written" or "<path>:<line>: line too long" (the old file is then left as
+// it was).
 int dump_misses(const char* path);
 // qsort order of guest addresses: unsigned 32-bit comparison.
 int compare_pc(const void* a, const void* b);

@@ -3,7 +3,11 @@
 // Lines are read whole up to 64 KB (a longer one ends the load with an
 // error), and frame numbers are read into 64 bits and clamped to the 32-bit
 // range, so neither a long comment nor a huge number can turn into a
-// different entry. A directory is refused like a file that cannot be opened;
+// different entry. A names word longer than the reader takes is not cut: the
+// name that runs past the limit is an unknown button. A script is bounded at
+// a million entries, more than any hand-written or generated one holds, so
+// an endless input (a pipe fed by a program) ends the start-up instead of
+// filling memory. A directory is refused like a file that cannot be opened;
 // a pipe is read like a file.
 #include "input_script.h"
 
@@ -11,6 +15,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,7 @@
 
 ScriptedInput* script_rows;
 size_t script_row_count;
+static size_t script_row_capacity;
 
 struct ScriptButton {
     const char* name;
@@ -43,6 +49,10 @@ static const ScriptButton script_buttons[] = {
 static const int kFlagByte[10] = {0, 0, 0, 2, 3, 4, 6, 7, 8, 9};
 
 static constexpr size_t kNamesMax = 199;
+static constexpr size_t kMaxScriptRows = 1000000;
+
+static const char kUnknownButton[] = "%s:%" PRIu64 ": unknown button '%s'\n";
+static const char kScriptTooLong[] = "%s:%" PRIu64 ": script too long\n";
 
 static int32_t clamp32(long long value) {
     if (value > INT32_MAX) return INT32_MAX;
@@ -64,13 +74,13 @@ static bool scan_number(const char** text, long long* value) {
     return true;
 }
 
-// One word after optional blanks, at most kNamesMax characters.
+// One word after optional blanks, whole (the caller judges its length).
 static bool scan_word(const char** text, std::string* word) {
     const char* p = *text;
     while (isspace((unsigned char)*p)) p++;
     if (!*p) return false;
     const char* begin = p;
-    while (*p && !isspace((unsigned char)*p) && (size_t)(p - begin) < kNamesMax) p++;
+    while (*p && !isspace((unsigned char)*p)) p++;
     word->assign(begin, p);
     *text = p;
     return true;
@@ -91,10 +101,15 @@ static bool parse_entry(const char* line, long long* first, long long* last, std
     return false;
 }
 
+// The rows grow by doubling, so a long script costs no copying per line.
 static bool append_row(const ScriptedInput& row) {
-    ScriptedInput* grown = (ScriptedInput*)realloc(script_rows, (script_row_count + 1) * sizeof *grown);
-    if (!grown) return false;
-    script_rows = grown;
+    if (script_row_count == script_row_capacity) {
+        size_t capacity = script_row_capacity ? 2 * script_row_capacity : 64;
+        ScriptedInput* grown = (ScriptedInput*)realloc(script_rows, capacity * sizeof *grown);
+        if (!grown) return false;
+        script_rows = grown;
+        script_row_capacity = capacity;
+    }
     script_rows[script_row_count++] = row;
     return true;
 }
@@ -111,7 +126,7 @@ int load_input_script(const char* path) {
         return -1;
     }
     std::string line, names;
-    int line_number = 0;
+    uint64_t line_number = 0;
     int got;
     while ((got = read_text_line(file, &line)) != 0) {
         line_number++;
@@ -124,6 +139,11 @@ int load_input_script(const char* path) {
         if (hash != std::string::npos) line.resize(hash);
         long long first, last;
         if (!parse_entry(line.c_str(), &first, &last, &names)) continue;
+        if (script_row_count == kMaxScriptRows) {
+            fprintf(stderr, kScriptTooLong, path, line_number);
+            fclose(file);
+            return -1;
+        }
         ScriptedInput row = {};
         row.first_frame = clamp32(first);
         row.last_frame = clamp32(last);
@@ -135,10 +155,11 @@ int load_input_script(const char* path) {
             start = plus + 1;
             if (piece.empty()) continue;
             const ScriptButton* button = nullptr;
-            for (const ScriptButton& candidate : script_buttons)
-                if (piece == candidate.name) button = &candidate;
+            if (plus <= kNamesMax)  // a name reaching past the names limit is none of the table's
+                for (const ScriptButton& candidate : script_buttons)
+                    if (piece == candidate.name) button = &candidate;
             if (!button) {
-                fprintf(stderr, "%s:%d: unknown button '%s'\n", path, line_number, piece.c_str());
+                fprintf(stderr, kUnknownButton, path, line_number, piece.c_str());
                 fclose(file);
                 return -1;
             }
@@ -171,4 +192,5 @@ void clear_input_script() {
     free(script_rows);
     script_rows = nullptr;
     script_row_count = 0;
+    script_row_capacity = 0;
 }

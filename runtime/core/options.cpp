@@ -2,7 +2,9 @@
 // forms); an option that takes a value takes the next argument unchanged.
 // Text fields point into argv. A number is an optional sign and decimal
 // digits and nothing else (anything else is a usage error); it is read into
-// 64 bits and clamped, so a huge value cannot wrap into a small one.
+// 64 bits and clamped, so a huge value cannot wrap into a small one. A frame
+// count or a screenshot's frame below 0 is a usage error: no frame has a
+// negative number, and a run without --frames has no limit already.
 #include "options.h"
 
 #include <climits>
@@ -27,6 +29,8 @@ static const char kUsage[] =
     "  --fullscreen          fullscreen, 4:3 letterboxed\n"
     "  --wav FILE            write the audio to a WAV file\n"
     "  --mute                no sound from the window\n";
+
+static const char kTooManyScreenshots[] = "error: at most %d --screenshot options can be given\n";
 
 void print_usage(const char* program_name) { fprintf(stderr, kUsage, program_name); }
 
@@ -97,16 +101,20 @@ int parse_options(int argc, char** argv, RunOptions* options) {
         const char* value = argv[++i];
         bool good = true;
         if (!strcmp(arg, "--frames")) {
-            good = read_number(value, strlen(value), &options->frames);
+            good = read_number(value, strlen(value), &options->frames) && options->frames >= 0;
         } else if (!strcmp(arg, "--scale")) {
             int32_t scale = 0;
             good = read_number(value, strlen(value), &scale) && scale >= 1 && scale <= kMaxScale;
             if (good) options->scale = scale;
         } else if (!strcmp(arg, "--screenshot")) {
+            if (options->screenshot_count == kMaxScreenshots) {
+                fprintf(stderr, kTooManyScreenshots, kMaxScreenshots);
+                print_usage(program);
+                return -1;
+            }
             const char* colon = strchr(value, ':');
             int32_t frame = 0;
-            good = colon && options->screenshot_count < kMaxScreenshots &&
-                   read_number(value, (size_t)(colon - value), &frame);
+            good = colon && read_number(value, (size_t)(colon - value), &frame) && frame >= 0;
             if (good) options->screenshots[options->screenshot_count++] = {frame, colon + 1};
         } else {
             for (const TextOption& option : text_options)

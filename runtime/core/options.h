@@ -23,7 +23,7 @@ struct RunOptions {
     int32_t scale;
     int32_t mute;
     int32_t fullscreen;
-    int32_t frames;  // negative: no limit
+    int32_t frames;  // -1 when not given: no limit (--frames takes 0 or more)
     ScreenshotRequest screenshots[kMaxScreenshots];
     int32_t screenshot_count;
 };

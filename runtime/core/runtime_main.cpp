@@ -48,6 +48,9 @@ static constexpr uint64_t kFixRomRead = 16384 * 32;
 static constexpr uint64_t kM1RomRead = 0x80000;
 static constexpr uint64_t kAdpcmSpace = 0x1000000;
 
+static const char kNothingToDump[] =
+    "warning: everything runs in the interpreter, which notes no entry points; --dump-misses adds nothing to %s\n";
+static const char kUnreachedScreenshot[] = "error: frame %" PRId32 " was not reached; %s not written\n";
 static const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
 
 static AudioFrame frame_audio[kMaxAudioFrames];
@@ -181,11 +184,14 @@ static bool start_machine(const RunOptions& options, const GameSet* game_set, co
 
 // Every output that can fail is open before ffmpeg starts (output_open
 // starts it last), since ffmpeg empties the recording's file: a start-up
-// that fails here leaves every existing file as it was.
+// that fails here leaves every existing file as it was, and the WAV file
+// begun aside is given up, so it creates none either.
 static bool open_outputs(const RunOptions& options, const GameSet* game_set) {
     if (options.wav_path && wav_open(options.wav_path) != 0) return false;
-    if (output_open(game_set->title, options.scale, options.fullscreen, options.headless, options.record_path) != 0)
+    if (output_open(game_set->title, options.scale, options.fullscreen, options.headless, options.record_path) != 0) {
+        wav_discard();
         return false;
+    }
     if (options.mute) output_set_mute();
     return true;
 }
@@ -231,11 +237,13 @@ static void run_frame() {
 }
 
 // Until --frames is reached, the user quits or a signal asks to stop. False
-// when a screenshot could not be written.
-static bool run_frames(const RunOptions& options) {
+// when a screenshot could not be written; *frames_run is the number of
+// frames run to their end.
+static bool run_frames(const RunOptions& options, int64_t* frames_run) {
     bool screenshots_written = true;
     set_stop_signals(request_stop);
-    for (int64_t j = 0; options.frames < 0 || j < options.frames; j++) {
+    int64_t j = 0;
+    for (; options.frames < 0 || j < options.frames; j++) {
         InputState input;
         memset(&input, 0, sizeof input);
         if (!output_frame(j == 0 ? nullptr : framebuffer, &input) || stop_requested) break;
@@ -245,16 +253,31 @@ static bool run_frames(const RunOptions& options) {
         screenshots_written &= take_screenshots(options, j);
     }
     set_stop_signals(SIG_DFL);
+    *frames_run = j;
     return screenshots_written;
+}
+
+// A screenshot of a frame the run ended before (past --frames, or a quit
+// or a signal first) was asked for and not written; false when there is one.
+static bool report_unreached_screenshots(const RunOptions& options, int64_t frames_run) {
+    bool all_reached = true;
+    for (int i = 0; i < options.screenshot_count; i++) {
+        const ScreenshotRequest& shot = options.screenshots[i];
+        if (shot.frame < frames_run) continue;
+        fprintf(stderr, kUnreachedScreenshot, shot.frame, shot.path);
+        all_reached = false;
+    }
+    return all_reached;
 }
 
 // The last picture once more, the statistics, the miss list, the outputs.
 // A screenshot, miss list, recording or WAV file that could not be written
 // is lost output: the run does not end as a success.
-static int shut_down(const RunOptions& options, bool screenshots_written) {
+static int shut_down(const RunOptions& options, bool screenshots_written, int64_t frames_run) {
     InputState input;
     memset(&input, 0, sizeof input);
     output_frame(framebuffer, &input);
+    if (!report_unreached_screenshots(options, frames_run)) screenshots_written = false;
     print_exec_stats();
     int exit_code = screenshots_written ? 0 : 1;
     if (options.dump_misses_path && dump_misses(options.dump_misses_path) != 0) exit_code = 1;
@@ -266,6 +289,10 @@ static int shut_down(const RunOptions& options, bool screenshots_written) {
 int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoint* entry_points,
                  uint64_t entry_point_count) {
     install_crash_handler();
+    // A standard error that is closed (a reader such as "head -1" that has
+    // left) turns the diagnostics into failed writes, which nothing needs:
+    // the run and its shutdown go on and still write every output.
+    signal(SIGPIPE, SIG_IGN);
     RunOptions options;
     if (parse_options(argc, argv, &options) != 0) return 2;
     if (options.input_path && load_input_script(options.input_path) != 0) return 1;
@@ -275,7 +302,10 @@ int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoin
     if (!open_outputs(options, game_set)) return 1;
     fprintf(stderr, "[halvorn] %s: %zu recompiled entry points%s\n", game_set->short_name,
             (size_t)entry_point_count, interp_only_mode ? ", interpreter only" : "");
+    if (interp_only_mode && options.dump_misses_path)
+        fprintf(stderr, kNothingToDump, options.dump_misses_path);
     reset_machine(true);
-    bool screenshots_written = run_frames(options);
-    return shut_down(options, screenshots_written);
+    int64_t frames_run = 0;
+    bool screenshots_written = run_frames(options, &frames_run);
+    return shut_down(options, screenshots_written, frames_run);
 }

@@ -3,6 +3,7 @@
 // such as /dev/zero, a binary file) stops at its first line instead of
 // growing one line until memory runs out.
 #pragma once
+#include <cinttypes>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -10,8 +11,8 @@
 constexpr size_t kMaxLineBytes = 65536;
 
 // The message for a line over the cap, with the file's path and the line's
-// number (from 1).
-constexpr char kLineTooLong[] = "%s:%d: line too long\n";
+// number (from 1, a uint64_t: a file of empty lines can pass any 32-bit count).
+constexpr char kLineTooLong[] = "%s:%" PRIu64 ": line too long\n";
 
 // Reads the next line into line, without its "\n": 1 when a line was read,
 // 0 at the end of the file, -1 when the line is longer than kMaxLineBytes.

@@ -2,10 +2,13 @@
 // of stored (uncompressed) deflate blocks over unfiltered RGB rows, and IEND.
 // It needs no image or compression library: the CRC-32 of the chunks and the
 // Adler-32 of the zlib stream are computed here. Every write and the close
-// are checked, so a file reported as written is complete.
+// are checked, and the picture is written aside and put in place only when
+// whole, so a file reported as written is complete and a failed write leaves
+// the old picture as it was.
 #include <cstdlib>
 #include <cstring>
 
+#include "../core/replace_file.h"
 #include "output.h"
 
 static constexpr uint32_t kMaxStoredBlock = 65535;  // LEN of a stored block is 16 bits
@@ -89,8 +92,9 @@ int png_write_rgb(const char* path, const uint32_t* pixels, int width, int heigh
     uint64_t zlib_size = zlib_stored_size(raw_size);
     if (width < 1 || height < 1 || zlib_size > 0xFFFFFFFFu) return -1;
 
-    FILE* file = fopen(path, "wb");
-    if (!file) return -1;
+    ReplaceFile output;
+    if (replace_open(&output, path) != 0) return -1;
+    FILE* file = output.stream;
     uint8_t* raw = (uint8_t*)malloc(raw_size);
     uint8_t* zlib = (uint8_t*)malloc(zlib_size);
     bool ok = raw && zlib;
@@ -121,7 +125,9 @@ int png_write_rgb(const char* path, const uint32_t* pixels, int width, int heigh
     }
     free(raw);
     free(zlib);
-    // Buffered data reaches the file only at the close, so its result counts.
-    if (fclose(file) != 0) ok = false;
-    return ok ? 0 : -1;
+    if (!ok) {
+        replace_discard(&output);
+        return -1;
+    }
+    return replace_commit(&output);
 }

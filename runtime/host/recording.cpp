@@ -1,6 +1,7 @@
 // The --record sink. ffmpeg is started from an argument vector, never through
-// a shell, so nothing in the file name is interpreted; a name that begins with
-// "-" is passed as "./NAME" so ffmpeg cannot read it as an option. Pictures go
+// a shell, and the name is passed as "file:NAME", so ffmpeg takes it as a
+// plain file name: neither as an option (a leading "-") nor as another of its
+// protocols ("pipe:1", "tcp://..."). Pictures go
 // to its standard input as raw 320 x 224 BGRA at 59.185606 frames per second;
 // it scales them to 640 x 448 by nearest neighbour and encodes H.264. SIGPIPE
 // is ignored, so an ffmpeg that exits turns into a failed write: the
@@ -24,6 +25,7 @@ extern char** environ;
 static constexpr int kOutputWidth = 640;
 static constexpr int kOutputHeight = 448;
 
+static const char kFileProtocol[] = "file:";
 static const char kCannotStart[] = "error: cannot start ffmpeg for --record\n";
 static const char kFfmpegFailed[] = "error: ffmpeg failed during --record; the recording stops here\n";
 
@@ -45,13 +47,13 @@ int record_start(const char* path) {
     char size_in[32], scale[64];
     snprintf(size_in, sizeof size_in, "%dx%d", kScreenWidth, kScreenHeight);
     snprintf(scale, sizeof scale, "scale=%d:%d:flags=neighbor", kOutputWidth, kOutputHeight);
-    size_t path_length = strlen(path);
-    char* output = (char*)malloc(path_length + 3);
+    size_t output_size = sizeof kFileProtocol + strlen(path);
+    char* output = (char*)malloc(output_size);
     if (!output) {
         fputs(kCannotStart, stderr);
         return -1;
     }
-    snprintf(output, path_length + 3, "%s%s", path[0] == '-' ? "./" : "", path);
+    snprintf(output, output_size, "%s%s", kFileProtocol, path);
     const char* argv[] = {"ffmpeg", "-loglevel", "error", "-y",      "-f",          "rawvideo", "-pix_fmt",
                           "bgra",   "-s",        size_in, "-r",      "59.185606",   "-i",       "-",
                           "-vf",    scale,       "-c:v",  "libx264", "-pix_fmt",    "yuv420p",  "-crf",

@@ -1,20 +1,18 @@
 // The WAV writer: 16-bit stereo PCM at 55,555 Hz, a 44-byte header and the
-// samples, nothing else. Opening the file at start-up neither empties nor
-// writes it, so a start-up that fails after it (ffmpeg, the window) leaves an
-// existing file as it was; the file is emptied and given its header with
-// data size 0 when the first samples arrive (or at the end of a run without
-// any), and the header is rewritten with the final size at the end, so a run
-// that never reaches the end leaves a file that says it is empty. Every write and the close are
-// checked; after the first failure the file is closed and no more is written.
-// The header's sizes are 32-bit, so the samples stop (with one warning) where
-// the RIFF size would overflow, about 5.4 hours in, and the file stays valid.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// samples, nothing else. The file is written aside from the start of the
+// run (a temporary file beside its path, with a header of data size 0) and
+// put in place at the end with the header rewritten with the final size, so
+// an existing file changes only when a whole new one replaces it: a start-up
+// that fails, a write that fails (a full disk) or a crash leaves it as it
+// was. A device such as /dev/null is written directly. Every write and the
+// close are checked; after the first failure the file is given up and no
+// more is written. The header's sizes are 32-bit, so the samples stop (with
+// one warning) where the RIFF size would overflow, about 5.4 hours in, and
+// the file stays valid.
 #include <cstdlib>
 #include <cstring>
 
+#include "../core/replace_file.h"
 #include "../sound/ym_audio.h"
 #include "output.h"
 #include "wav.h"
@@ -28,12 +26,12 @@ static constexpr uint32_t kMaxDataBytes = (0xFFFFFFFFu - 36) / kBytesPerFrame * 
 static const char kCannotWrite[] = "error: cannot write %s\n";
 static const char kTooLong[] = "warning: %s is full at 4 GB; the rest of the sound is left out\n";
 
-static FILE* wav_file;
+static ReplaceFile wav_output;
+static FILE* wav_file;  // wav_output's stream while the file is open
 static char* wav_path;
 static uint32_t wav_data_bytes;  // at most kMaxDataBytes
-static bool wav_started;  // emptied and given its first header
 static bool wav_full;
-static bool wav_failed;  // a write failed: the file is incomplete
+static bool wav_failed;  // a write failed: the file was given up
 static uint8_t sample_bytes[kChunkFrames * kBytesPerFrame];
 
 static void put_le16(uint8_t* out, uint32_t value) {
@@ -64,8 +62,12 @@ int wav_write_header(FILE* file, uint32_t data_bytes) {
     return fwrite(h, 1, sizeof h, file) == sizeof h ? 0 : -1;
 }
 
-static void drop_file(bool report) {
-    if (report) {
+// Closes the file: in place when committed, else given up; a failure is
+// reported once.
+static void close_file(bool commit) {
+    bool ok = commit && replace_commit(&wav_output) == 0;
+    if (!commit) replace_discard(&wav_output);
+    if (!ok) {
         fprintf(stderr, kCannotWrite, wav_path);
         wav_failed = true;
     }
@@ -74,39 +76,29 @@ static void drop_file(bool report) {
     wav_file = nullptr;
 }
 
-int wav_open(const char* path) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-    if (!file) {
-        if (fd >= 0) close(fd);
-        fprintf(stderr, kCannotWrite, path);
-        return -1;
-    }
-    wav_file = file;
-    wav_path = strdup(path);
-    wav_data_bytes = 0;
-    wav_started = false;
-    wav_full = false;
-    wav_failed = false;
-    return 0;
+void wav_discard() {
+    if (!wav_file) return;
+    replace_discard(&wav_output);
+    free(wav_path);
+    wav_path = nullptr;
+    wav_file = nullptr;
 }
 
-// Empties the file (a device such as /dev/null is written as it is) and
-// writes the header with data size 0; false when that fails.
-static bool start_file() {
-    wav_started = true;
-    struct stat info;
-    int fd = fileno(wav_file);
-    if (fstat(fd, &info) != 0 || (S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0)) return false;
-    return wav_write_header(wav_file, 0) == 0;
+int wav_open(const char* path) {
+    if (replace_open(&wav_output, path) == 0) {
+        wav_file = wav_output.stream;
+        wav_path = strdup(path);
+        wav_data_bytes = 0;
+        wav_full = false;
+        wav_failed = false;
+        if (wav_path && wav_write_header(wav_file, 0) == 0) return 0;
+        wav_discard();
+    }
+    fprintf(stderr, kCannotWrite, path);
+    return -1;
 }
 
 void wav_append(const AudioFrame* frames, uint64_t count) {
-    if (wav_file && !wav_started && !start_file()) {
-        fclose(wav_file);
-        drop_file(true);
-        return;
-    }
     while (wav_file && !wav_full && count > 0) {
         uint64_t n = count < kChunkFrames ? count : kChunkFrames;
         uint64_t room = (kMaxDataBytes - wav_data_bytes) / kBytesPerFrame;
@@ -122,8 +114,7 @@ void wav_append(const AudioFrame* frames, uint64_t count) {
         }
         size_t bytes = (size_t)(n * kBytesPerFrame);
         if (fwrite(sample_bytes, 1, bytes, wav_file) != bytes) {
-            fclose(wav_file);
-            drop_file(true);
+            close_file(false);
             return;
         }
         wav_data_bytes += (uint32_t)bytes;
@@ -133,11 +124,7 @@ void wav_append(const AudioFrame* frames, uint64_t count) {
 }
 
 int wav_finish() {
-    if (wav_file) {
-        bool ok = (wav_started || start_file()) && fseek(wav_file, 0, SEEK_SET) == 0 &&
-                  wav_write_header(wav_file, wav_data_bytes) == 0;
-        if (fclose(wav_file) != 0) ok = false;
-        drop_file(!ok);
-    }
+    if (wav_file)
+        close_file(fseek(wav_file, 0, SEEK_SET) == 0 && wav_write_header(wav_file, wav_data_bytes) == 0);
     return wav_failed ? -1 : 0;
 }

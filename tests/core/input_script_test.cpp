@@ -118,17 +118,44 @@ TEST(InputScript, LineOver64KBEndsTheLoadWithItsNumber) {
     EXPECT_EQ(path + ":3: line too long\n", testing::internal::GetCapturedStderr());
 }
 
-TEST(InputScript, NamesWordIsCutAt199Characters) {
-    // 199 characters end in "b"; the "ogus" beyond them is not read.
-    std::string names = "a" + std::string(197, '+') + "bogus";
-    Loaded l = load("1 " + names + "\n");
-    ASSERT_EQ(0, l.result) << l.err;
-    EXPECT_EQ(0x30, script_rows[0].input[0]);
-    l = load("1 " + std::string(198, '+') + "bogus\n");  // the 199th character starts "b"
-    EXPECT_EQ(0, l.result) << l.err;
-    l = load("1 " + std::string(197, '+') + "bogus\n");
-    EXPECT_EQ(-1, l.result);
-    EXPECT_NE(std::string::npos, l.err.find("unknown button 'bo'"));
+// What the reader takes is bounded: the names word at 199 characters, where
+// a name that runs past the limit is unknown rather than cut into another
+// name, and the script at a million entries.
+TEST(InputScript, BoundsOfTheReader) {
+    struct {
+        const char* name;
+        std::string text;
+        std::string err;  // empty: the load succeeds
+    } cases[] = {
+        {"a word of exactly 199 characters", "1 " + std::string(193, '+') + "start2\n", ""},
+        {"start2 cut to start", "1 " + std::string(194, '+') + "start2\n", ":1: unknown button 'start2'\n"},
+        {"a name past the limit", "1 a" + std::string(198, '+') + "b\n", ":1: unknown button 'b'\n"},
+        {"a junk word ending in a name", "1 " + std::string(300, 'x') + "+start\n",
+         ":1: unknown button '" + std::string(300, 'x') + "'\n"},
+    };
+    for (const auto& c : cases) {
+        Loaded l = load(c.text);
+        if (c.err.empty()) {
+            EXPECT_EQ(0, l.result) << c.name << ": " << l.err;
+            continue;
+        }
+        EXPECT_EQ(-1, l.result) << c.name;
+        EXPECT_NE(std::string::npos, l.err.find(c.err)) << c.name << ": " << l.err;
+    }
+    Loaded l = load("1 " + std::string(193, '+') + "start2\n");
+    ASSERT_EQ(1u, script_row_count);
+    EXPECT_EQ(1, script_rows[0].input[3]);
+
+    // The 1,000,001st entry, on line 1,000,002 after a comment, ends the load.
+    std::string script = "# generated\n";
+    for (int i = 0; i < 1000001; i++) script += "0 a\n";
+    std::string path = write_script(script);
+    clear_input_script();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, load_input_script(path.c_str()));
+    EXPECT_EQ(path + ":1000002: script too long\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1000000u, script_row_count);
+    clear_input_script();
 }
 
 TEST(InputScript, RowsCombineInTheirFrames) {

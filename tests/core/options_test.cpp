@@ -11,6 +11,7 @@ namespace {
 struct Parsed {
     int result;
     RunOptions options;
+    std::string err;
 };
 
 Parsed parse(std::vector<std::string> args) {
@@ -24,7 +25,7 @@ Parsed parse(std::vector<std::string> args) {
     Parsed p;
     testing::internal::CaptureStderr();
     p.result = parse_options((int)argvs.back().size(), argvs.back().data(), &p.options);
-    testing::internal::GetCapturedStderr();
+    p.err = testing::internal::GetCapturedStderr();
     return p;
 }
 
@@ -82,11 +83,10 @@ TEST(Options, ValuesAndOrder) {
         {"bios path follows the final rom path", {"--rom-path", "a", "--rom-path", "b"}, "b", "b", -1, 0},
         {"a value may begin with a dash", {"--rom-path", "--headless"}, "--headless", "--headless", -1, 0},
         {"later frames win", {"--frames", "10", "--frames", "20"}, "roms", "roms", 20, 0},
-        {"negative frames", {"--frames", "-7"}, "roms", "roms", -7, 0},
+        {"zero frames", {"--frames", "0"}, "roms", "roms", 0, 0},
         {"explicit plus", {"--frames", "+7"}, "roms", "roms", 7, 0},
         {"huge frames clamp", {"--frames", "99999999999999999999"}, "roms", "roms", INT32_MAX, 0},
         {"2^32 + 5 does not wrap", {"--frames", "4294967301"}, "roms", "roms", INT32_MAX, 0},
-        {"hugely negative clamps", {"--frames", "-99999999999"}, "roms", "roms", INT32_MIN, 0},
     };
     for (auto& c : cases) {
         Parsed p = parse(c.args);
@@ -99,20 +99,23 @@ TEST(Options, ValuesAndOrder) {
 }
 
 TEST(Options, Screenshots) {
-    Parsed p = parse({"--screenshot", "120:a.png", "--screenshot", "120:b.png", "--screenshot", "-3:c.png",
+    Parsed p = parse({"--screenshot", "120:a.png", "--screenshot", "120:b.png", "--screenshot", "0:c.png",
                       "--screenshot", "7:dir:with:colons.png"});
     ASSERT_EQ(0, p.result);
     ASSERT_EQ(4, p.options.screenshot_count);
     EXPECT_EQ(120, p.options.screenshots[1].frame);
     EXPECT_STREQ("b.png", p.options.screenshots[1].path);
-    EXPECT_EQ(-3, p.options.screenshots[2].frame);
+    EXPECT_EQ(0, p.options.screenshots[2].frame);
     EXPECT_STREQ("dir:with:colons.png", p.options.screenshots[3].path);
 
+    // The 65th is refused with its reason before the usage text.
     std::vector<std::string> args;
     for (int i = 0; i < kMaxScreenshots; i++) args.insert(args.end(), {"--screenshot", std::to_string(i) + ":s.png"});
     EXPECT_EQ(0, parse(args).result);
     args.insert(args.end(), {"--screenshot", "64:s.png"});
-    EXPECT_EQ(-1, parse(args).result);
+    p = parse(args);
+    EXPECT_EQ(-1, p.result);
+    EXPECT_EQ(0u, p.err.find("error: at most 64 --screenshot options can be given\nusage: ")) << p.err;
 }
 
 TEST(Options, UsageErrors) {
@@ -139,6 +142,10 @@ TEST(Options, UsageErrors) {
         {"--screenshot", "x:a.png"},
         {"--screenshot", ":a.png"},
         {"--screenshot", "5a:a.png"},
+        {"--frames", "-5"},  // no frame number is negative
+        {"--frames", "-1"},
+        {"--frames", "-99999999999"},
+        {"--screenshot", "-3:a.png"},
     };
     for (const auto& args : cases) EXPECT_EQ(-1, parse(args).result) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     EXPECT_EQ(0, parse({"--scale", "6710886"}).result);

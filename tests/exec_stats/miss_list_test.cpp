@@ -1,8 +1,13 @@
 // The uncovered entry points and the miss list file: one note per routine
-// slot, the list limit, merging of the file's lines (case, "0x", blanks,
-// duplicates, junk, long lines, wide numbers), the overflow of the initial
-// array by a long file, and the failures that keep the old file (a write
-// that fails, a line over 64 KB, a list that is not a regular file).
+// slot, the list limit and its warning, merging of the file's lines (case,
+// "0x", blanks, duplicates, long lines, wide numbers), the overflow of the
+// initial array by a long file, and the failures that keep the old file (a
+// line of another kind of file, a write that fails, a line over 64 KB, a
+// list that is not a regular file).
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <string>
 
 #include "exec_stats_fixture.h"
@@ -27,10 +32,21 @@ TEST_F(ExecStats, EachSlotIsNotedOnceUnderItsFirstPc) {
 }
 
 TEST_F(ExecStats, TheListStopsAt65536AndTheRestAreNotTriedAgain) {
-    for (uint32_t pc = 0; pc < 2 * 65538; pc += 2) note_uncovered_entry(pc);
+    for (uint32_t pc = 0; pc < 2 * 65536; pc += 2) note_uncovered_entry(pc);
+    testing::internal::CaptureStderr();
+    print_exec_stats();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("warning"), std::string::npos);  // full, nothing lost
+    for (uint32_t pc = 2 * 65536; pc < 2 * 65539; pc += 2) note_uncovered_entry(pc);
     EXPECT_EQ(uncovered_count, 65536u);
     note_uncovered_entry(2 * 65536);  // its bit is set although it was not listed
     EXPECT_EQ(uncovered_count, 65536u);
+    testing::internal::CaptureStderr();
+    print_exec_stats();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[exec] native blocks 0, native instructions 0, interpreted instructions 0 (0.00% native), "
+              "65536 uncovered entry points\n"
+              "warning: 3 more uncovered entry points were met after the first 65536; they are not counted or "
+              "listed\n");
 }
 
 TEST_F(ExecStats, FileLinesMergeByValueWithThisRunsEntries) {
@@ -39,24 +55,47 @@ TEST_F(ExecStats, FileLinesMergeByValueWithThisRunsEntries) {
                "C00402\n"
                "c00402\n"
                "0x000100\n"
-               "   1f trailing words\n"
-               "not a number\n"
+               "   1f \t\n"
                "\n"
-               "1234567\n"  // above 24 bits: kept, more than six digits
-               "-5\n");
+               "  \t\n"
+               "1234567\r\n"  // above 24 bits: kept, more than six digits
+               "0X10\n");
     note_uncovered_entry(0xC00402);  // already in the file
     note_uncovered_entry(0x000200);
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(list.c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[exec] 2 new entry points; " + list + " now lists 5\n");
-    EXPECT_EQ(read_file(list), "00001F\n000100\n000200\nC00402\n1234567\n");
+              "[exec] 2 new entry points; " + list + " now lists 6\n");
+    EXPECT_EQ(read_file(list), "000010\n00001F\n000100\n000200\nC00402\n1234567\n");
+}
+
+// A line that is neither an address nor blank means the file is something
+// else (an input script named twice, a text file): it is left whole.
+TEST_F(ExecStats, AFileWithOtherLinesIsNotAMissList) {
+    const char* kOtherLines[] = {
+        "60 coin\n",                 // the input script's first line
+        "1f trailing words\n",
+        "not a number\n",
+        "-5\n",
+        "0x\n",
+        "C00400 # comment\n",
+    };
+    note_uncovered_entry(0x000300);
+    std::string list = path("misses.txt");
+    for (const char* other : kOtherLines) {
+        std::string text = std::string("000100\n\n") + other + "000200\n";
+        write_file(list, text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dump_misses(list.c_str()), -1) << other;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: " + list + " is not a miss list; not written\n")
+            << other;
+        EXPECT_EQ(read_file(list), text) << other;
+    }
 }
 
 TEST_F(ExecStats, LinesAreReadWholeUpTo64KB) {
     std::string list = path("misses.txt");
-    write_file(list, std::string(63, 'z') + "ABCDEF\n" +      // a word, whatever follows it
-                         std::string(63, '0') + "77\n" +     // one number of 65 digits
+    write_file(list, std::string(63, '0') + "77\n" +     // one number of 65 digits
                          "C00400" + std::string(65530, ' ') + "\n");  // exactly 64 KB
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(list.c_str()), 0);
@@ -135,19 +174,48 @@ TEST_F(ExecStats, AFileLongerThanTheSpareRoomGrowsTheArray) {
     EXPECT_EQ(read_file(list), expected);
 }
 
-TEST_F(ExecStats, AFailedWriteKeepsTheOldFileAndReportsTheError) {
+// A fixed temporary name beside the list is never used: neither a file nor
+// a link of that name is touched, so a link planted there cannot carry the
+// list into another file. A write that fails (here past a file size limit,
+// which holds for root too) keeps the old file and leaves nothing beside it.
+TEST_F(ExecStats, ReplacingTheListTouchesNothingBesideIt) {
     std::string list = path("misses.txt");
     write_file(list, "000100\n000200\n");
-    // The temporary file beside the list cannot be created: a directory holds
-    // its name (this works even for root, who may write anywhere).
-    ASSERT_EQ(mkdir((list + ".tmp").c_str(), 0700), 0);
+    write_file(path("victim"), "victim\n");
+    ASSERT_EQ(symlink("victim", (list + ".tmp").c_str()), 0);
     note_uncovered_entry(0x000300);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(dump_misses(list.c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
-    EXPECT_EQ(read_file(list), "000100\n000200\n");
+    EXPECT_EQ(dump_misses(list.c_str()), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[exec] 1 new entry points; " + list + " now lists 3\n");
+    EXPECT_EQ(read_file(list), "000100\n000200\n000300\n");
+    EXPECT_EQ(read_file(path("victim")), "victim\n");
     struct stat st;
-    EXPECT_EQ(stat((list + ".tmp").c_str(), &st), 0);  // not removed: it is not ours
+    ASSERT_EQ(lstat((list + ".tmp").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    std::string big;
+    for (uint32_t i = 0; i < 2000; i++) big += "0" + std::to_string(100000 + i) + "\n";
+    write_file(list, big);
+    unlink((list + ".tmp").c_str());
+    unlink(path("victim").c_str());
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    void (*saved_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+    testing::internal::CaptureStderr();
+    setrlimit(RLIMIT_FSIZE, &small);
+    int result = dump_misses(list.c_str());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, saved_handler);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
+    EXPECT_EQ(read_file(list), big);
+    DIR* d = opendir(dir_.c_str());
+    int names = 0;
+    while (dirent* e = readdir(d)) names += e->d_name[0] != '.';
+    closedir(d);
+    EXPECT_EQ(names, 1);  // the list alone
 }
 
 TEST_F(ExecStats, AReadOnlyDirectoryKeepsTheOldFile) {

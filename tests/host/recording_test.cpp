@@ -93,10 +93,14 @@ TEST(Recording, FakeFfmpegGetsTheArgumentsAndEveryPictureAndNoShell) {
         std::string given, passed;
     };
     const std::string hostile = "a'b\"c $(touch " + work + "/pwned) `touch " + work + "/pwned2`; x.mp4";
+    // Each name reaches ffmpeg as a plain file name: not an option, not one
+    // of its other protocols.
     const NameCase cases[] = {
-        {"plain", work + "/run.mp4", work + "/run.mp4"},
-        {"quotes and substitutions", work + "/" + hostile, work + "/" + hostile},
-        {"leading dash", "-y.mp4", "./-y.mp4"},
+        {"plain", work + "/run.mp4", "file:" + work + "/run.mp4"},
+        {"quotes and substitutions", work + "/" + hostile, "file:" + work + "/" + hostile},
+        {"leading dash", "-y.mp4", "file:-y.mp4"},
+        {"a protocol of ffmpeg's", "pipe:1", "file:pipe:1"},
+        {"a network address", "tcp://127.0.0.1:9/x.mp4", "file:tcp://127.0.0.1:9/x.mp4"},
     };
     std::vector<std::vector<uint32_t>> pictures = {picture(1), picture(2), picture(3)};
     for (const NameCase& c : cases) {

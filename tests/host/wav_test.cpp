@@ -1,7 +1,7 @@
 // The WAV sink through the output sinks of a headless run: the header bytes
-// against their table, the size, what sox reads back, the header of a file
-// that was never finished, --mute, an existing file that is kept until the
-// samples begin, and writes that fail.
+// against their table, the size, what sox reads back, a file that was never
+// finished, --mute, an existing file that is kept until a whole new one
+// replaces it, and writes that fail.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -89,18 +89,24 @@ TEST_F(WavTest, HeaderAndSamplesMatchTheFormat) {
     EXPECT_TRUE(raw.out == file.substr(44)) << "sox reads other samples than were written";
 }
 
-TEST_F(WavTest, UnfinishedFileSaysItIsEmptyAndMuteStillWrites) {
+// The file is written aside: until the end of the run nothing is at its
+// path, and an output given up (a start-up that fails later) leaves nothing.
+TEST_F(WavTest, UnfinishedFileIsNotInPlaceAndMuteStillWrites) {
     output_set_mute();
     ASSERT_EQ(wav_open(path.c_str()), 0);
     feed(tone(20000));  // 80,000 bytes: well past the stream's buffer
-    std::string early = read_file(path);
-    ASSERT_GE(early.size(), 44u);
-    EXPECT_EQ(le32(early, 4), 36u);
-    EXPECT_EQ(le32(early, 40), 0u);
+    EXPECT_EQ(read_file(path), "");
     output_close();
     std::string file = read_file(path);
     EXPECT_EQ(file.size(), 44u + 80000u);
     EXPECT_EQ(le32(file, 40), 80000u);
+    unlink(path.c_str());
+
+    ASSERT_EQ(output_open("test", 1, 0, 1, nullptr), 0);
+    ASSERT_EQ(wav_open(path.c_str()), 0);
+    wav_discard();
+    EXPECT_EQ(0, output_close());
+    EXPECT_EQ(run_child({"ls", "-A", dir}).out, "");
 }
 
 TEST_F(WavTest, EmptyRunLeavesOnlyTheHeader) {
@@ -112,14 +118,15 @@ TEST_F(WavTest, EmptyRunLeavesOnlyTheHeader) {
     EXPECT_EQ(le32(file, 40), 0u);
 }
 
-// Opening leaves an existing file as it is (a start-up can still fail after
-// it); the first samples replace it.
-TEST_F(WavTest, AnExistingFileIsReplacedOnlyWhenTheSamplesBegin) {
+// An existing file stays as it is while the run goes on (a start-up can
+// still fail, a write can still fail); the finished file replaces it.
+TEST_F(WavTest, AnExistingFileIsReplacedOnlyAtTheEnd) {
     std::string old(100, 'k');
     write_file(path, old);
     ASSERT_EQ(wav_open(path.c_str()), 0);
     EXPECT_EQ(read_file(path), old);
     feed(tone(10));
+    EXPECT_EQ(read_file(path), old);
     output_close();
     std::string file = read_file(path);
     ASSERT_EQ(file.size(), 44u + 40u);

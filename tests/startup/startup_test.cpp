@@ -1,10 +1,15 @@
 // The halvorn program as a process against fixture ROM directories: the
 // start-up messages and exit codes, the ROM checks, the frame loop's outputs
-// and the end of a run by a signal.
+// and what they leave of the files they replace, and the end of a run by a
+// signal or with its standard error closed.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,12 +126,19 @@ TEST(Startup, HelpPrintsTheUsageByteForByte) {
 TEST(Startup, UsageErrorsExitWithTwo) {
     const std::vector<std::string> cases[] = {{"--bogus"},           {"--rom-path"},
                                               {"--screenshot", "x.png"}, {"--scale", "0"},
-                                              {"--frames", "abc"},       {"--screenshot", "x:a.png"}};
+                                              {"--frames", "abc"},       {"--screenshot", "x:a.png"},
+                                              {"--frames", "-5"},        {"--screenshot", "-1:a.png"}};
     for (const auto& args : cases) {
         ProcessResult r = halvorn(args);
-        EXPECT_EQ(2, r.exit_code) << args[0];
-        EXPECT_EQ(kUsage, r.err) << args[0];
+        EXPECT_EQ(2, r.exit_code) << args[0] << " " << args.back();
+        EXPECT_EQ(kUsage, r.err) << args[0] << " " << args.back();
     }
+    // The 65th screenshot: its reason comes first.
+    std::vector<std::string> args = {"--headless"};
+    for (int i = 0; i < 65; i++) args.insert(args.end(), {"--screenshot", std::to_string(i) + ":s.png"});
+    ProcessResult r = halvorn(args);
+    EXPECT_EQ(2, r.exit_code);
+    EXPECT_EQ("error: at most 64 --screenshot options can be given\n" + kUsage, r.err);
 }
 
 TEST(Startup, EmptyDirectoryListsEveryMissingFile) {
@@ -326,7 +338,8 @@ std::string read_text(const std::string& path) {
 // start does not empty the WAV file.
 TEST(Startup, OutputsThatFailAtStartUpDestroyNoFile) {
     std::string dir = temp_dir("keep");
-    std::string bin = fake_ffmpeg("fake_ffmpeg", "for last; do :; done\n: > \"$last\"\nexec cat > /dev/null\n");
+    std::string bin =
+        fake_ffmpeg("fake_ffmpeg", "for last; do :; done\n: > \"${last#file:}\"\nexec cat > /dev/null\n");
     std::string video = dir + "/ok.mp4", sound = dir + "/ok.wav";
     write_file(video, {'k', 'e', 'e', 'p'});
     write_file(sound, {'k', 'e', 'e', 'p'});
@@ -353,19 +366,29 @@ TEST(Startup, OutputsThatFailAtStartUpDestroyNoFile) {
     EXPECT_EQ(0u, read_text(sound).find("RIFF"));
 }
 
-TEST(Startup, ScreenshotThatCannotBeWrittenIsReportedAndTheRunEndsWithOne) {
+// A screenshot that cannot be written, or of a frame the run never reaches,
+// is reported and makes the run end with exit code 1; the run goes on after
+// a failed one.
+TEST(Startup, ScreenshotsNotWrittenAreReportedAndTheRunEndsWithOne) {
     std::string dir = temp_dir("shots");
     ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "3", "--screenshot",
                                "1:/nonexistent/dir/a.png", "--screenshot", "2:" + dir + "/b.png", "--screenshot",
-                               "9:/nonexistent/dir/never.png"});
+                               "9:" + dir + "/never.png", "--screenshot", "3:" + dir + "/next.png"});
     EXPECT_EQ(1, r.exit_code);
     size_t failed = r.err.find("error: cannot write /nonexistent/dir/a.png\n");
     EXPECT_NE(std::string::npos, failed) << r.err;
     EXPECT_LT(failed, r.err.find("[halvorn] frame 2 -> " + dir + "/b.png\n")) << r.err;
-    EXPECT_EQ(std::string::npos, r.err.find("never.png"));
-    EXPECT_NE(std::string::npos, r.err.find("[exec]"));
+    size_t unreached = r.err.find("error: frame 9 was not reached; " + dir + "/never.png not written\n"
+                                  "error: frame 3 was not reached; " + dir + "/next.png not written\n");
+    EXPECT_NE(std::string::npos, unreached) << r.err;
+    EXPECT_LT(unreached, r.err.find("[exec]")) << r.err;
     struct stat st;
     EXPECT_EQ(0, stat((dir + "/b.png").c_str(), &st));
+    EXPECT_NE(0, stat((dir + "/never.png").c_str(), &st));
+
+    r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "3", "--screenshot", "2:" + dir + "/c.png"});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("error")) << r.err;
 }
 
 TEST(Startup, OutputThatCannotBeWrittenEndsWithOne) {
@@ -391,9 +414,14 @@ TEST(Startup, AudioCoversTheRunAcrossWatchdogResets) {
     EXPECT_EQ(44u + 375466u * 4, read_text(wav).size());
 }
 
+// With SIGTERM the run also asks for a screenshot of a frame after the
+// stop, which the shutdown reports.
 TEST(Startup, SignalEndsAHeadlessRunWithItsShutdown) {
+    const std::string late_shot = temp_dir("late_shot") + "/late.png";
     for (int sig : {SIGTERM, SIGINT}) {
-        RunningProcess p = start_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless"});
+        std::vector<std::string> args = {HALVORN_BINARY, "--rom-path", fixture().games, "--headless"};
+        if (sig == SIGTERM) args.insert(args.end(), {"--screenshot", "2000000000:" + late_shot});
+        RunningProcess p = start_process(args);
         // Wait for the banner: the frame loop is running.
         for (int i = 0; i < 3000; i++) {
             std::ifstream err(p.err_path);
@@ -405,8 +433,13 @@ TEST(Startup, SignalEndsAHeadlessRunWithItsShutdown) {
         kill(p.pid, sig);
         ProcessResult r = wait_process(p, 30);
         EXPECT_FALSE(r.timed_out);
-        EXPECT_EQ(0, r.exit_code) << sig << r.err;
+        EXPECT_EQ(sig == SIGTERM ? 1 : 0, r.exit_code) << sig << r.err;
         EXPECT_NE(std::string::npos, r.err.find("[exec]")) << r.err;
+        if (sig == SIGTERM) {
+            EXPECT_NE(std::string::npos,
+                      r.err.find("error: frame 2000000000 was not reached; " + late_shot + " not written\n"))
+                << r.err;
+        }
     }
 }
 
@@ -450,6 +483,185 @@ TEST(Startup, SignalOutsideTheFrameLoopEndsTheProcessAtOnce) {
     ProcessResult r = wait_process(p, 10);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(SIGTERM, r.signal) << r.err;
+}
+
+std::set<std::string> names_in(const std::string& dir) {
+    std::set<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = d ? readdir(d) : nullptr)
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+    if (d) closedir(d);
+    return names;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+bool is_link(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// A miss list in lower case, which a rewrite turns into upper case; over
+// 32 KB, so that a write under a 32 KB file size limit fails.
+std::string lower_case_misses() {
+    std::string text;
+    char line[16];
+    for (int i = 0; i < 6000; i++) {
+        snprintf(line, sizeof line, "%06x\n", 0x0A0000 + 2 * i);
+        text += line;
+    }
+    return text;
+}
+
+// Runs halvorn with files larger than limit bytes refused to it (a write
+// past the limit fails as on a full disk).
+ProcessResult halvorn_with_file_limit(std::vector<std::string> args, rlim_t limit) {
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = limit;
+    void (*saved_handler)(int) = signal(SIGXFSZ, SIG_IGN);  // inherited: the write fails instead
+    setrlimit(RLIMIT_FSIZE, &small);
+    ProcessResult r = halvorn(std::move(args));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, saved_handler);
+    return r;
+}
+
+// Every output a run replaces (the miss list, a screenshot, the WAV file)
+// changes only when a whole new file takes its place: a symbolic link at its
+// name stays and its target is replaced, the file keeps its mode, names
+// beside it (a link planted at FILE.tmp) are never written through, and a
+// write that fails leaves the old file and nothing else. A miss list that is
+// some other file is left whole, and a start-up that fails creates no file.
+TEST(Startup, OutputsReplaceTheirFilesOnlyWhenWhole) {
+    const std::string misses = lower_case_misses();
+    struct Output {
+        const char* name;
+        std::function<std::vector<std::string>(const std::string&)> option;
+        std::string old_text;   // the file before the run
+        std::string new_start;  // how the replaced file begins
+    } outputs[] = {
+        {"miss list", [](const std::string& p) { return std::vector<std::string>{"--dump-misses", p}; }, misses,
+         "0A0000\n0A0002\n"},
+        {"screenshot", [](const std::string& p) { return std::vector<std::string>{"--screenshot", "1:" + p}; },
+         "old picture", "\x89PNG"},
+        {"WAV file", [](const std::string& p) { return std::vector<std::string>{"--wav", p}; }, "old sound", "RIFF"},
+    };
+    enum Scenario { kLinked, kModeAndPlantedName, kFailedWrite };
+    for (const Output& output : outputs) {
+        for (Scenario scenario : {kLinked, kModeAndPlantedName, kFailedWrite}) {
+            std::string dir = temp_dir(std::string("replace_") + output.name + std::to_string(scenario));
+            std::string target = dir + "/out", path = target;
+            write_file(target, std::vector<uint8_t>(output.old_text.begin(), output.old_text.end()));
+            std::set<std::string> names = {"out"};
+            if (scenario == kLinked) {
+                ASSERT_EQ(0, symlink("out", (dir + "/link").c_str()));
+                path = dir + "/link";
+                names.insert("link");
+            }
+            if (scenario == kModeAndPlantedName) {
+                chmod(target.c_str(), 0604);
+                write_file(dir + "/victim", {'v'});
+                ASSERT_EQ(0, symlink("victim", (target + ".tmp").c_str()));
+                names.insert({"victim", "out.tmp"});
+            }
+            std::vector<std::string> args = {"--rom-path", fixture().games, "--headless", "--frames", "20"};
+            for (const std::string& a : output.option(path)) args.push_back(a);
+            ProcessResult r = scenario == kFailedWrite ? halvorn_with_file_limit(args, 32768) : halvorn(args);
+            SCOPED_TRACE(std::string(output.name) + " scenario " + std::to_string(scenario) + ": " + r.err);
+            std::string now = read_text(target);
+            if (scenario == kFailedWrite) {
+                EXPECT_EQ(1, r.exit_code);
+                EXPECT_NE(std::string::npos, r.err.find("error: cannot write " + path + "\n"));
+                EXPECT_EQ(output.old_text, now);
+            } else {
+                EXPECT_EQ(0, r.exit_code);
+                EXPECT_EQ(0u, now.find(output.new_start));
+            }
+            EXPECT_EQ(names, names_in(dir));
+            if (scenario == kLinked) {
+                EXPECT_TRUE(is_link(path));
+            }
+            if (scenario == kModeAndPlantedName) {
+                EXPECT_EQ(0604u, mode_of(target));
+                EXPECT_EQ("v", read_text(dir + "/victim"));
+                EXPECT_TRUE(is_link(target + ".tmp"));
+            }
+        }
+    }
+
+    // The input script named as the miss list too.
+    std::string dir = temp_dir("same_file");
+    std::string script = dir + "/same.txt";
+    write_file(script, {'6', '0', ' ', 'c', 'o', 'i', 'n', '\n'});
+    ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "2", "--input", script,
+                               "--dump-misses", script});
+    EXPECT_EQ(1, r.exit_code) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("error: " + script + " is not a miss list; not written\n")) << r.err;
+    EXPECT_EQ("60 coin\n", read_text(script));
+
+    // ffmpeg cannot be started: no WAV file appears.
+    dir = temp_dir("failed_start");
+    r = run_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless", "--frames", "1", "--record",
+                     dir + "/x.mp4", "--wav", dir + "/new.wav"},
+                    {"PATH=" + temp_dir("no_ffmpeg")}, 30);
+    EXPECT_EQ(1, r.exit_code) << r.err;
+    EXPECT_EQ("error: cannot start ffmpeg for --record\n", r.err);
+    EXPECT_EQ(std::set<std::string>(), names_in(dir));
+}
+
+// A run that interprets everything notes no entry points: --dump-misses says
+// so instead of writing an unchanged list silently.
+TEST(Startup, DumpMissesInAnInterpretedRunSaysItAddsNothing) {
+    std::string list = temp_dir("interp_misses") + "/misses.txt";
+    ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "2", "--dump-misses", list});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(std::string(kBanner) +
+                  "warning: everything runs in the interpreter, which notes no entry points; --dump-misses adds "
+                  "nothing to " + list + "\n",
+              r.err.substr(0, r.err.find("[exec]")));
+}
+
+// Standard error is a pipe whose reader has left (as with "2>&1 | head -1"):
+// every diagnostic write fails, and the run still ends normally with every
+// output written.
+TEST(Startup, ClosedStandardErrorStopsNothing) {
+    std::string dir = temp_dir("closed_stderr");
+    std::string list = dir + "/misses.txt", sound = dir + "/out.wav";
+    write_file(list, {'0', '0', 'a', 'b', 'c', '0', '\n'});
+    int fds[2];
+    ASSERT_EQ(0, pipe(fds));
+    close(fds[0]);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 2);
+        int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        execl(HALVORN_BINARY, HALVORN_BINARY, "--rom-path", fixture().games.c_str(), "--headless", "--frames", "5",
+              "--wav", sound.c_str(), "--dump-misses", list.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "exit code");
+    std::string wav = read_text(sound);
+    ASSERT_GE(wav.size(), 44u);
+    uint32_t data_size = (uint8_t)wav[40] | (uint8_t)wav[41] << 8 | (uint8_t)wav[42] << 16 | (uint32_t)(uint8_t)wav[43] << 24;
+    EXPECT_EQ(wav.size() - 44, data_size);
+    EXPECT_GT(data_size, 0u);
+    EXPECT_EQ("00ABC0\n", read_text(list));
 }
 
 }  // namespace

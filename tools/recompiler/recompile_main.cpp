@@ -120,7 +120,7 @@ bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
         number++;
         if (got < 0) {
             fputs("error: ", stderr);
-            fprintf(stderr, kLineTooLong, path, number);
+            fprintf(stderr, kLineTooLong, path, (uint64_t)number);
             ok = false;
             break;
         }
