@@ -91,24 +91,21 @@ void render_instruction(const BodyInsn& b) {
 // selected, and a write can switch the bank (through the bus, to the bank
 // register): after an instruction that wrote memory the routine ends when
 // the bank changed, so the next instruction comes from the new bank, as on
-// the machine. That exit needs every flag stored: such an instruction is
-// rendered again with all flags live when the first rendering left some.
+// the machine. Any such instruction may so become an exit, which needs
+// every flag stored: the window's routines store them all.
 void emit_instruction(const BodyInsn& b) {
-    const size_t start = text.size();
-    const int cycles_before = pending_cycles, instructions_before = pending_instructions;
-    render_instruction(b);
-    if (!banked_routine || !wrote_memory || !b.falls_through) return;
-    BodyInsn all_live = b;
-    if (b.live_after != kFlagsAll) {
-        text.resize(start);
-        pending_cycles = cycles_before;
-        pending_instructions = instructions_before;
-        all_live.live_after = kFlagsAll;
-        render_instruction(all_live);
+    if (!banked_routine) {
+        render_instruction(b);
+        return;
     }
-    open_block("if (bank_offset) {");
-    exit_to(b.in.next());
-    close_block();
+    BodyInsn all_live = b;
+    all_live.live_after = kFlagsAll;
+    render_instruction(all_live);
+    if (wrote_memory && b.falls_through) {
+        open_block("if (bank_offset) {");
+        exit_to(b.in.next());
+        close_block();
+    }
     insn = &b;
 }
 
