@@ -3,6 +3,7 @@
 //   fix OUT [--shadow]                                       the font as a fix (S) ROM
 //   sprites OUT1 OUT2                                        the sprite tiles as a C ROM pair
 //   lo OUT                                                   the vertical shrink table
+//   patch OUT IN OFFSET BYTE                                 a copy of IN with one byte changed
 // pack places input i at i x slot (slot defaults to SIZE), fills the rest
 // and can swap the bytes of every 16-bit word, the order the loader undoes.
 // Every output is written whole or the tool fails with exit code 1.
@@ -244,18 +245,35 @@ static int cmd_lo(int argc, char** argv) {
     return write_file(argv[0], table) ? 0 : 1;
 }
 
+// A ROM file that differs from another in one byte, for the runs that
+// must notice a changed ROM set.
+static int cmd_patch(int argc, char** argv) {
+    if (argc != 4) return 2;
+    Bytes data;
+    uint64_t offset = 0, value = 0;
+    if (!read_file(argv[1], &data) || !parse_number(argv[2], &offset) || !parse_number(argv[3], &value)) return 1;
+    if (offset >= data.size() || value > 0xFF) {
+        fprintf(stderr, "romtool: %s has no byte %s or %s is not a byte\n", argv[1], argv[2], argv[3]);
+        return 1;
+    }
+    data[offset] = (uint8_t)value;
+    return write_file(argv[0], data) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     static const char kUsage[] =
         "usage: romtool pack OUT SIZE [--slot N] [--swap] [--fill B] [IN...]\n"
         "       romtool fix OUT [--shadow]\n"
         "       romtool sprites OUT1 OUT2\n"
-        "       romtool lo OUT\n";
+        "       romtool lo OUT\n"
+        "       romtool patch OUT IN OFFSET BYTE\n";
     int result = 2;
     if (argc >= 2) {
         if (!strcmp(argv[1], "pack")) result = cmd_pack(argc - 2, argv + 2);
         else if (!strcmp(argv[1], "fix")) result = cmd_fix(argc - 2, argv + 2);
         else if (!strcmp(argv[1], "sprites")) result = cmd_sprites(argc - 2, argv + 2);
         else if (!strcmp(argv[1], "lo")) result = cmd_lo(argc - 2, argv + 2);
+        else if (!strcmp(argv[1], "patch")) result = cmd_patch(argc - 2, argv + 2);
     }
     if (result == 2) fputs(kUsage, stderr);
     return result;

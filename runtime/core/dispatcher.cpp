@@ -7,6 +7,7 @@
 #include "dispatcher.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "../generated/entry_table.h"
 #include "../m68k/interp.h"
@@ -74,13 +75,21 @@ Routine* find_routine_slot(uint32_t pc) {
     return number < 0 ? nullptr : &slots[number];
 }
 
+void exec_drop_routines(TranslatedRegion region) {
+    static const uint32_t first[] = {0, kSlotsA, kSlotsA + kSlotsB, kRoutineSlotCount};
+    memset(slots + first[region], 0, (first[region + 1] - first[region]) * sizeof(Routine));
+}
+
 // An odd PC, one with bits 24-31 set, and the system-ROM mirrors have no
 // routine of their own: a slot there would be entered at a PC its routine
-// does not contain. Banked routines hold only while bank 0 is selected.
+// does not contain. Banked routines hold only while bank 0 is selected, and
+// routines of the vector page only while it shows the game's bytes, which
+// they were translated from.
 Routine usable_routine(uint32_t pc) {
     if (pc & 0xFF000001) return nullptr;
     if (pc >= kSystemRomStart + kSystemRomSize) return nullptr;
     if (bank_offset && pc >= kBankedStart && pc < kBankedEnd) return nullptr;
+    if (pc < kSystemVectorsEnd && vector_source) return nullptr;
     int32_t number = routine_slot_number(pc);
     return number < 0 ? nullptr : slots[number];
 }
@@ -164,7 +173,11 @@ void run_cpu(int64_t limit) {
         }
         const uint32_t pc = cpu.pc;
         Routine routine = nullptr;
-        if (!interp_only) routine = pc < kProgramRomEnd && !(pc & 1) ? slots[pc >> 1] : usable_routine(pc);
+        // The program ROM above the vector page is the common case: one
+        // unsigned range test (a subtraction more than a test from 0).
+        if (!interp_only)
+            routine = pc - kSystemVectorsEnd < kProgramRomEnd - kSystemVectorsEnd && !(pc & 1) ? slots[pc >> 1]
+                                                                                                : usable_routine(pc);
         if (routine) {
             int64_t before = instructions;
             if (verify_enabled)

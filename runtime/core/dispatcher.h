@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "rom_set.h"
+
 struct EntryPoint;
 typedef void (*Routine)();
 
@@ -39,5 +41,8 @@ Routine usable_routine(uint32_t pc);
 void store_to_interpreter();
 void load_from_interpreter();
 void sync_interpreter_irq();
+// Empties the routine slots of one region, whose routines then never run
+// (start-up, for a region whose ROM image differs from the translated one).
+void exec_drop_routines(TranslatedRegion region);
 // Frees the slot arrays (tests and shutdown).
 void exec_shutdown();

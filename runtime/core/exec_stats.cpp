@@ -86,7 +86,11 @@ void exec_stats_init() {
     trace_active = watch_address || pc_trace_mode != kTraceOff;
 }
 
+// A PC of the vector page while the system ROM's vectors are mapped is
+// never noted: the recompiler translates the game's bytes there, not the
+// ones that ran.
 void note_uncovered_entry(uint32_t pc) {
+    if ((pc & 0xFFFFFF) < kSystemVectorsEnd && vector_source) return;
     int32_t bit = routine_slot_number(pc);
     if (bit < 0 || !uncovered_bitmap) return;
     uint8_t flag = (uint8_t)(1u << (bit & 7));

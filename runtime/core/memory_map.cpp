@@ -25,6 +25,7 @@ static uint8_t vector_page[65536];
 static MachineConfig machine_config;
 
 static constexpr uint64_t kFixedRomSize = 0x100000;  // the P image's unbanked first megabyte
+static constexpr uint64_t kWindowSize = 0x100000;     // the banked window, 0x200000-0x2FFFFF
 
 static uint8_t** read_table() { return verify_recording ? shadow_read_pages : read_pages; }
 static uint8_t** write_table() { return verify_recording ? shadow_write_pages : write_pages; }
@@ -57,7 +58,7 @@ void setup_memory_map(const MachineConfig* config) {
     // the rest of page 0 is the game's.
     static_assert(sizeof vector_page == kMinProgramImageSize, "page 0 comes whole from the P image");
     memcpy(vector_page, machine_config.p_image, sizeof vector_page);
-    memcpy(vector_page, machine_config.system_rom, 128);
+    memcpy(vector_page, machine_config.system_rom, kSystemVectorsEnd);
     reset_memory_map();
 }
 
@@ -107,6 +108,16 @@ void write_bank_register(uint32_t address, uint32_t value) {
         bank_offset = (value & 7) * 0x100000;
     }
     map_banked_rom();
+}
+
+TranslatedImage translated_image(TranslatedRegion region) {
+    uint64_t size = machine_config.p_image_size;
+    if (region == kSystemRomRegion) return {machine_config.system_rom, kSystemRomSize, 0};
+    if (region == kBankedWindowRegion && size > kFixedRomSize) {
+        uint64_t banked = size - kFixedRomSize;
+        return {machine_config.p_image + kFixedRomSize, banked < kWindowSize ? banked : kWindowSize, kFixedRomSize};
+    }
+    return {machine_config.p_image, fixed_rom_span(), 0};
 }
 
 static bool is_video_register(uint32_t a) { return (a & 0xFE0000) == 0x3C0000; }

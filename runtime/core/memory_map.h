@@ -6,10 +6,13 @@
 #pragma once
 #include <cstdint>
 
-struct BankSwitchTable;
+#include "rom_set.h"
 
 constexpr uint64_t kSystemRomSize = 0x20000;     // the system ROM's 128 KB, mirrored through 0xC00000-0xCFFFFF
 constexpr uint64_t kMinProgramImageSize = 0x10000;  // page 0, whose vectors the map copies
+// Page 0's first 128 bytes (vectors 0-31) are the system ROM's while
+// vector_source is 1, the game's otherwise.
+constexpr uint32_t kSystemVectorsEnd = 0x80;
 
 struct MachineConfig {
     uint8_t* p_image;                     // program ROM image (first 1 MB fixed, the rest banked)
@@ -51,6 +54,17 @@ void select_vector_source(int value);
 void set_backup_ram_lock(int value);
 void write_bank_register(uint32_t address, uint32_t value);
 void map_banked_rom();
+
+// The bytes a region shows as the recompiler translates it (the program
+// ROM with the game's own page 0, the window at bank offset 0), which
+// repeat through the region where it is larger; p_offset is their place in
+// the P image (0 for the system ROM).
+struct TranslatedImage {
+    const uint8_t* bytes;
+    uint64_t size;
+    uint64_t p_offset;
+};
+TranslatedImage translated_image(TranslatedRegion region);
 
 // One guest access through the page tables, the bus entry point for a null
 // page. Word addresses lose bit 0, every address bits 24-31. The last

@@ -183,3 +183,21 @@ uint8_t* load_interleaved_roms(const char* directory, const GameSet* game_set) {
     }
     return image;
 }
+
+// Eight bytes at a time, read little-endian whatever the host, each step a
+// multiply and a shift that spread every input bit over the whole state.
+uint64_t image_digest(const uint8_t* bytes, uint64_t size) {
+    const uint64_t k = 0x9E3779B97F4A7C15u;
+    uint64_t h = size * k;
+    uint64_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t w = 0;
+        for (int b = 7; b >= 0; b--) w = w << 8 | bytes[i + (uint64_t)b];
+        h = (h ^ w) * k;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    for (uint64_t b = size; b > i; b--) tail = tail << 8 | bytes[b - 1];
+    h = (h ^ tail) * k;
+    return h ^ (h >> 32);
+}

@@ -25,6 +25,11 @@ struct RomPair {
     const char* second;
 };
 
+// The guest regions that routines are translated for: the program ROM
+// (0x000000-0x0FFFFF), the banked window with its first bank selected
+// (0x200000-0x2FFFFF) and the system ROM (0xC00000-0xC1FFFF).
+enum TranslatedRegion { kProgramRomRegion, kBankedWindowRegion, kSystemRomRegion, kTranslatedRegionCount };
+
 struct GameSet {
     const char* short_name;
     const char* title;
@@ -38,6 +43,9 @@ struct GameSet {
     uint32_t fix_bank_type;          // 0: no fix-layer bank switching
     const BankSwitchTable* bank_switch;
     uint32_t bank_register_address;  // 0: any address in 0x2FFFF0-0x2FFFFF
+    // image_digest of the bytes the routines of each region were translated
+    // from, by TranslatedRegion; 0: not recorded, not checked.
+    uint64_t translated_digests[kTranslatedRegionCount];
 };
 
 constexpr size_t kRomPathMax = 1024;
@@ -57,3 +65,6 @@ uint8_t* load_rom_layout(const char* directory, const GameSet* game_set);
 // its "error: FILE ..." line before the null.
 uint8_t* load_interleaved_roms(const char* directory, const GameSet* game_set);
 void byteswap16(uint8_t* buffer, uint64_t length);
+// A fast 64-bit digest of the bytes (not cryptographic: it tells a changed
+// ROM image from the one a program was built from).
+uint64_t image_digest(const uint8_t* bytes, uint64_t size);

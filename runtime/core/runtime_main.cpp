@@ -52,6 +52,10 @@ static const char kNothingToDump[] =
     "warning: everything runs in the interpreter, which notes no entry points; --dump-misses adds nothing to %s\n";
 static const char kUnreachedScreenshot[] = "error: frame %" PRId32 " was not reached; %s not written\n";
 static const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
+static const char kChangedRegion[] =
+    "warning: %s differs from the ROM files this program was built from; it runs interpreted\n";
+static const char* const kRegionNames[kTranslatedRegionCount] = {"the program ROM", "the banked window",
+                                                                 "the system ROM"};
 
 static AudioFrame frame_audio[kMaxAudioFrames];
 
@@ -161,6 +165,42 @@ static bool check_rom_set(const RunOptions& options, const GameSet* game_set) {
     return sizes_ok;
 }
 
+// "the program ROM (a.p1, b.p2)": the region and the files its bytes come
+// from, the layout rows that fill its part of the P image or the system ROM.
+static void name_region(char* out, size_t size, TranslatedRegion region, const TranslatedImage& image,
+                        const RunOptions& options, const GameSet* game_set) {
+    int n = snprintf(out, size, "%s (", kRegionNames[region]);
+    const char* separator = "";
+    if (region == kSystemRomRegion) {
+        n += snprintf(out + n, size - (size_t)n, "%s", options.bios_file);
+    } else {
+        for (const RomLayoutEntry& row : game_set->p_layout) {
+            if (!row.file) break;
+            if (row.dest_offset >= image.p_offset + image.size || row.dest_offset + row.length <= image.p_offset)
+                continue;
+            if ((size_t)n < size) n += snprintf(out + n, size - (size_t)n, "%s%s", separator, row.file);
+            separator = ", ";
+        }
+    }
+    if ((size_t)n < size) snprintf(out + n, size - (size_t)n, ")");
+}
+
+// A region whose routines were translated from other bytes than the loaded
+// images hold (other ROM files, another --bios) gets one warning and loses
+// its routines, so it runs interpreted and gives the interpreter's results.
+static void drop_changed_regions(const RunOptions& options, const GameSet* game_set) {
+    for (int r = 0; r < kTranslatedRegionCount; r++) {
+        TranslatedRegion region = (TranslatedRegion)r;
+        TranslatedImage image = translated_image(region);
+        uint64_t recorded = game_set->translated_digests[region];
+        if (!recorded || image_digest(image.bytes, image.size) == recorded) continue;
+        char name[kRomPathMax];
+        name_region(name, sizeof name, region, image, options, game_set);
+        fprintf(stderr, kChangedRegion, name);
+        exec_drop_routines(region);
+    }
+}
+
 // Memory map, I/O, video (which decodes the tiles, after which the C image
 // goes), sound, the dispatcher with the interpreter and verify mode.
 static bool start_machine(const RunOptions& options, const GameSet* game_set, const EntryPoint* entry_points,
@@ -178,6 +218,7 @@ static bool start_machine(const RunOptions& options, const GameSet* game_set, co
     roms.c_image = nullptr;
     sound_init(roms.m1.data, roms.m1.size, roms.sm1.data, roms.v_images, roms.v_sizes, roms.v_count);
     exec_init(entry_points, entry_point_count, interp_only_mode);
+    if (!interp_only_mode) drop_changed_regions(options, game_set);
     set_verify_mode(options.verify);
     return true;
 }

@@ -54,11 +54,16 @@ static size_t replay_count;             // all of the replay's data accesses, al
 static int bus_mismatch;
 static char bus_message[256];
 static uint32_t pc_ring[kPcRingSize];
+// The read table as the block began: the replay fetches its instructions
+// from the bytes the block ran, also when the block ends by switching the
+// bank it ran from.
+static uint8_t* replay_fetch_pages[256];
 
 static const char* kind_name(uint8_t kind) { return kind == kAccessWrite ? "write" : "read"; }
 
 static void verify_begin_recording() {
     memcpy(shadow_read_pages, read_pages, sizeof read_pages);
+    memcpy(replay_fetch_pages, read_pages, sizeof read_pages);
     memcpy(shadow_write_pages, write_pages, sizeof write_pages);
     memset(read_pages, 0, sizeof read_pages);
     memset(write_pages, 0, sizeof write_pages);
@@ -161,7 +166,7 @@ void log_bus_access(int kind, int size, uint32_t address, uint32_t value) {
 
 uint16_t peek_word(uint32_t address) {
     uint32_t a = address & 0xFFFFFE;
-    uint8_t* const* table = verify_recording ? shadow_read_pages : read_pages;
+    uint8_t* const* table = replay_active ? replay_fetch_pages : verify_recording ? shadow_read_pages : read_pages;
     const uint8_t* page = table[a >> 16];
     if (!page) return 0xFFFF;  // never a slow path: a fetch must not touch a chip
     return (uint16_t)(page[a & 0xFFFF] << 8 | page[(a & 0xFFFF) + 1]);

@@ -21,7 +21,8 @@ void verify_block(Routine routine);
 // 1 write; size 1 or 2 bytes); called by the bus entry points.
 void log_bus_access(int kind, int size, uint32_t address, uint32_t value);
 // A guest word read without side effects (0xFFFF for an unmapped page): the
-// interpreter's instruction fetch during replay.
+// interpreter's instruction fetch during replay, which reads the pages as
+// the replayed block began.
 uint16_t peek_word(uint32_t address);
 // The interpreter's data accesses during replay: a read is answered from
 // the native log (0 where the log has no matching entry), a write is

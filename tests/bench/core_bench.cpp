@@ -1,6 +1,7 @@
 // Speed of the execution core's fast paths: the dispatch loop calling
-// trivial routines, and guest byte, word and long accesses through the page
-// tables. Items per second are dispatches or accesses.
+// trivial routines, guest byte, word and long accesses through the page
+// tables, and the start-up's digest of a 5 MB program ROM image. Items per
+// second are dispatches or accesses, bytes per second digested bytes.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/cpu_state.h"
 #include "core/dispatcher.h"
 #include "core/memory_map.h"
+#include "core/rom_set.h"
 #include "generated/entry_table.h"
 
 namespace {
@@ -18,6 +20,7 @@ std::vector<uint8_t> system_rom(131072);
 void map_machine() {
     MachineConfig config = {p_image.data(), p_image.size(), system_rom.data(), 1, nullptr, 0};
     setup_memory_map(&config);
+    select_vector_source(0);  // the game's vectors, as while it runs: page 0 runs its routines
 }
 
 // One guest instruction per call; the PCs cycle through 4,096 routines spread
@@ -102,5 +105,14 @@ void BM_WriteLong(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 0x1000);
 }
 BENCHMARK(BM_WriteLong);
+
+// The whole 5 MB image, though the start-up digests only the 2 MB that
+// routines are translated from (the fixed megabyte and the first bank).
+void BM_ImageDigest(benchmark::State& state) {
+    for (size_t i = 0; i < p_image.size(); i++) p_image[i] = (uint8_t)(i * 131 >> 3);
+    for (auto _ : state) benchmark::DoNotOptimize(image_digest(p_image.data(), p_image.size()));
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)p_image.size());
+}
+BENCHMARK(BM_ImageDigest)->Unit(benchmark::kMillisecond);
 
 }  // namespace

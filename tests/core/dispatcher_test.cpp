@@ -46,6 +46,7 @@ const EntryPoint kEntries[] = {
     {0xC00400, routine_c},
     {0x100000, routine_a},  // work RAM has no slots: skipped
     {0x001000, routine_loop},
+    {0x000040, routine_a},  // the vector page: the game's bytes there
 };
 
 struct DispatcherFixture : ::testing::Test {
@@ -170,6 +171,34 @@ TEST_F(DispatcherFixture, UnusablePcsAreInterpreted) {
         EXPECT_EQ(c.expected, usable_routine(c.pc)) << c.name;
     }
     bank_offset = 0;
+}
+
+// Routines of 0x000000-0x00007F were translated from the game's bytes: they
+// run only while the game's vectors are mapped there. Interpreted code
+// there is never noted for the recompiler.
+TEST_F(DispatcherFixture, VectorPageHasRoutinesOnlyUnderTheGamesVectors) {
+    EXPECT_EQ(nullptr, usable_routine(0x000040));
+    cpu.pc = 0x000040;
+    interpret_path({0x000044, 0x000010, 0x000400});  // a jump inside the vector page, then out
+    run_cpu(12);
+    EXPECT_EQ(0, calls_a);
+    EXPECT_EQ(0u, uncovered_count);
+    select_vector_source(0);
+    EXPECT_EQ(routine_a, usable_routine(0x000040));
+    cpu.pc = 0x000040;
+    run_cpu(cycles + 8);
+    EXPECT_EQ(1, calls_a);
+    reset_memory_map();
+}
+
+TEST_F(DispatcherFixture, DroppedRegionLosesOnlyItsRoutines) {
+    exec_drop_routines(kBankedWindowRegion);
+    EXPECT_EQ(routine_a, *find_routine_slot(0x000400));
+    EXPECT_EQ(nullptr, *find_routine_slot(0x200400));
+    EXPECT_EQ(routine_c, *find_routine_slot(0xC00400));
+    exec_drop_routines(kProgramRomRegion);
+    exec_drop_routines(kSystemRomRegion);
+    for (uint32_t pc : {0x000040u, 0x000400u, 0x001000u, 0xC00400u}) EXPECT_EQ(nullptr, *find_routine_slot(pc));
 }
 
 TEST_F(DispatcherFixture, CallsTheRoutineAndCountsIt) {

@@ -153,6 +153,36 @@ TEST(BankSwitching, SmallImageIsMirroredInTheWindow) {
     EXPECT_EQ(machine.p_image.data(), read_pages[0x08]);
 }
 
+// The bytes routines are translated from: the fixed megabyte, the window's
+// first bank (the banked part when it is shorter, the fixed part mirrored
+// when there is none) and the system ROM, whatever bank is selected.
+TEST(TranslatedImages, EachRegionsBytesInTheImage) {
+    struct {
+        uint64_t p_size;
+        uint64_t program_size, window_offset, window_size;
+    } cases[] = {
+        {0x500000, 0x100000, 0x100000, 0x100000},
+        {0x180000, 0x100000, 0x100000, 0x80000},
+        {0x80000, 0x80000, 0, 0x80000},
+    };
+    for (auto& c : cases) {
+        MachineFixture machine(c.p_size);
+        bus_write16(0x2FFFF0, 1);
+        TranslatedImage program = translated_image(kProgramRomRegion);
+        TranslatedImage window = translated_image(kBankedWindowRegion);
+        TranslatedImage system = translated_image(kSystemRomRegion);
+        EXPECT_EQ(machine.p_image.data(), program.bytes) << c.p_size;
+        EXPECT_EQ(c.program_size, program.size) << c.p_size;
+        EXPECT_EQ(0u, program.p_offset);
+        EXPECT_EQ(machine.p_image.data() + c.window_offset, window.bytes) << c.p_size;
+        EXPECT_EQ(c.window_offset, window.p_offset) << c.p_size;
+        EXPECT_EQ(c.window_size, window.size) << c.p_size;
+        EXPECT_EQ(machine.system_rom.data(), system.bytes);
+        EXPECT_EQ(kSystemRomSize, system.size);
+        reset_memory_map();
+    }
+}
+
 TEST(BankSwitching, TableSelectsByChosenBits) {
     static const uint32_t offsets[] = {0x000000, 0x100000, 0x200000};
     // Bits 8 and 0 give index bits 1 and 0; the other four select bits read

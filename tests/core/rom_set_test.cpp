@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/rom_set.h"
@@ -145,6 +146,25 @@ GameSet layout_set(uint32_t p_size, std::vector<RomLayoutEntry> rows) {
     set.p_image_size = p_size;
     for (size_t i = 0; i < rows.size(); i++) set.p_layout[i] = rows[i];
     return set;
+}
+
+// The digest tells images apart by any one byte, its place and the length.
+TEST(ImageDigest, ChangesWithEveryByteAndTheLength) {
+    std::vector<uint8_t> image(4099);
+    for (size_t i = 0; i < image.size(); i++) image[i] = (uint8_t)(i * 7);
+    const uint64_t digest = image_digest(image.data(), image.size());
+    EXPECT_EQ(digest, image_digest(image.data(), image.size()));
+    for (size_t at : {(size_t)0, (size_t)7, (size_t)8, (size_t)2048, image.size() - 1}) {
+        image[at] ^= 1;
+        EXPECT_NE(digest, image_digest(image.data(), image.size())) << at;
+        image[at] ^= 1;
+    }
+    std::swap(image[0], image[1]);
+    EXPECT_NE(digest, image_digest(image.data(), image.size()));
+    std::swap(image[0], image[1]);
+    EXPECT_NE(digest, image_digest(image.data(), image.size() - 1));
+    std::vector<uint8_t> zeros(16);
+    EXPECT_NE(image_digest(zeros.data(), 8), image_digest(zeros.data(), 16));
 }
 
 TEST(LoadRomLayout, CopiesSwapsAndChecksEachRow) {

@@ -1,9 +1,10 @@
 // The uncovered entry points and the miss list file: one note per routine
-// slot, the list limit and its warning, merging of the file's lines (case,
-// "0x", blanks, duplicates, long lines, wide numbers), the overflow of the
-// initial array by a long file, and the failures that keep the old file (a
-// line of another kind of file, a write that fails, a line over 64 KB, a
-// list that is not a regular file).
+// slot, none at the vector page under the system ROM's vectors, the list
+// limit and its warning, merging of the file's lines (case, "0x", blanks,
+// duplicates, long lines, wide numbers), the overflow of the initial array
+// by a long file, and the failures that keep the old file (a line of another
+// kind of file, a write that fails, a line over 64 KB, a list that is not a
+// regular file).
 #include <dirent.h>
 #include <sys/resource.h>
 
@@ -31,14 +32,29 @@ TEST_F(ExecStats, EachSlotIsNotedOnceUnderItsFirstPc) {
     EXPECT_EQ(read_file(list), "000200\n200010\nC00100\n");
 }
 
+// Below 0x80 the game's own bytes are noted only while they are mapped.
+TEST_F(ExecStats, VectorPageIsNotedOnlyUnderTheGamesVectors) {
+    ASSERT_EQ(vector_source, 1);
+    note_uncovered_entry(0x000040);
+    note_uncovered_entry(0x01000040);  // bits 24-31 are not part of the address
+    note_uncovered_entry(0x000080);
+    EXPECT_EQ(uncovered_count, 1u);
+    vector_source = 0;
+    note_uncovered_entry(0x000040);
+    vector_source = 1;
+    EXPECT_EQ(uncovered_count, 2u);
+}
+
 TEST_F(ExecStats, TheListStopsAt65536AndTheRestAreNotTriedAgain) {
-    for (uint32_t pc = 0; pc < 2 * 65536; pc += 2) note_uncovered_entry(pc);
+    // From above the vector page, which is not noted while the system ROM's
+    // vectors are mapped there.
+    for (uint32_t pc = 0x80; pc < 0x80 + 2 * 65536; pc += 2) note_uncovered_entry(pc);
     testing::internal::CaptureStderr();
     print_exec_stats();
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("warning"), std::string::npos);  // full, nothing lost
-    for (uint32_t pc = 2 * 65536; pc < 2 * 65539; pc += 2) note_uncovered_entry(pc);
+    for (uint32_t pc = 0x80 + 2 * 65536; pc < 0x80 + 2 * 65539; pc += 2) note_uncovered_entry(pc);
     EXPECT_EQ(uncovered_count, 65536u);
-    note_uncovered_entry(2 * 65536);  // its bit is set although it was not listed
+    note_uncovered_entry(0x80 + 2 * 65536);  // its bit is set although it was not listed
     EXPECT_EQ(uncovered_count, 65536u);
     testing::internal::CaptureStderr();
     print_exec_stats();

@@ -154,6 +154,8 @@ TEST(RecompileTool, EmptyOutputHasEveryFileAndNoEntries) {
     std::string table = read_text(out + "/entry_table.cpp");
     EXPECT_NE(table.find("static const uint64_t entry_point_count = 0;"), std::string::npos);
     EXPECT_NE(table.find("\"Fenrik Rally\""), std::string::npos);
+    // No images read, no digests: the runtime checks none.
+    EXPECT_NE(table.find("{0x0000000000000000u, 0x0000000000000000u, 0x0000000000000000u},"), std::string::npos);
     EXPECT_NE(table.find("return runtime_main(argc, argv, &game_set, entry_points, entry_point_count);"),
               std::string::npos);
     remove_tree(out);

@@ -1,6 +1,6 @@
 // The harness of the recompiler tests and the link seams of the dispatcher:
-// the statistics, tracing and verify hooks it calls do nothing here, and
-// the bank is always 0.
+// the statistics, tracing and verify hooks it calls do nothing here, the
+// bank is always 0 and page 0 always shows the fixture's own bytes.
 #include "native_fixture.h"
 
 #include <cstdio>
@@ -14,6 +14,7 @@
 
 // ---- link seams of the dispatcher
 uint32_t bank_offset;
+int vector_source;
 int verify_enabled;
 void verify_block(Routine routine) { routine(); }
 void exec_stats_init() {}

@@ -25,23 +25,46 @@ struct RunningProcess {
     std::string err_path;
 };
 
-inline RunningProcess start_process(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+// In a forked child: standard error into the file, no input, no output.
+inline void redirect_child_output(const std::string& err_path) {
+    int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+}
+
+inline std::string next_err_path() {
     static int counter = 0;
+    return "/tmp/hv_stderr_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+}
+
+inline RunningProcess start_process(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
     RunningProcess p;
-    p.err_path = "/tmp/hv_stderr_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    p.err_path = next_err_path();
     p.pid = fork();
     if (p.pid == 0) {
-        int fd = open(p.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
+        redirect_child_output(p.err_path);
         for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
         std::vector<char*> argv;
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
+    }
+    return p;
+}
+
+// A copy of this process that runs child() and exits with its result, for
+// a run that needs the process's state fresh (the machine's globals).
+template <typename Child>
+inline RunningProcess start_forked(Child child) {
+    RunningProcess p;
+    p.err_path = next_err_path();
+    p.pid = fork();
+    if (p.pid == 0) {
+        redirect_child_output(p.err_path);
+        _exit(child());
     }
     return p;
 }

@@ -52,7 +52,7 @@ const Word kSystemRom[] = {
 const GameSet kGameSet = {
     "timing", "Timing", 0x100000, {{"tt-p1.p1", 0, 0, 0x100000, 0}},
     0x200,    {{"tt-c1.c1", "tt-c2.c2"}},
-    "tt-s1.s1", "tt-m1.m1", {"tt-v1.v1"}, 0, nullptr, 0,
+    "tt-s1.s1", "tt-m1.m1", {"tt-v1.v1"}, 0, nullptr, 0, {},  // no digests: nothing is checked
 };
 
 struct VblankEntry {

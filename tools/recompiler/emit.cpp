@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 
+#include "core/dispatcher.h"
 #include "m68k/dasm68k.h"
 
 namespace {
@@ -24,6 +25,8 @@ int pending_cycles;
 int pending_instructions;
 std::map<std::string, int> local_names;
 int indent;                    // brace depth inside the instruction's block
+bool banked_routine;           // the routine runs from the banked window
+bool wrote_memory;             // the instruction's code writes guest memory
 
 bool is_memory_mode(EaMode m) { return m >= kEaAi && m <= kEaPc8; }
 
@@ -63,10 +66,11 @@ void disassembly_comment(uint32_t pc) {
     text += head + t + "\n";
 }
 
-void emit_instruction(const BodyInsn& b) {
+void render_instruction(const BodyInsn& b) {
     insn = &b;
     local_names.clear();
     indent = 0;
+    wrote_memory = false;
     const Insn& in = b.in;
     if (in.kind == kStopHere || in.kind == kUnknown) {
         out(in.kind == kStopHere ? "// left to the interpreter" : "// not translated: the interpreter runs it");
@@ -81,6 +85,28 @@ void emit_instruction(const BodyInsn& b) {
         fprintf(stderr, "fatal: no rendering for the word %04X at $%06X\n", in.op, in.pc);
         abort();
     }
+}
+
+// A routine of the banked window runs only while the first bank is
+// selected, and a write can switch the bank (through the bus, to the bank
+// register): after an instruction that wrote memory the routine ends when
+// the bank changed, so the next instruction comes from the new bank, as on
+// the machine. Any such instruction may so become an exit, which needs
+// every flag stored: the window's routines store them all.
+void emit_instruction(const BodyInsn& b) {
+    if (!banked_routine) {
+        render_instruction(b);
+        return;
+    }
+    BodyInsn all_live = b;
+    all_live.live_after = kFlagsAll;
+    render_instruction(all_live);
+    if (wrote_memory && b.falls_through) {
+        open_block("if (bank_offset) {");
+        exit_to(b.in.next());
+        close_block();
+    }
+    insn = &b;
 }
 
 }  // namespace
@@ -231,11 +257,13 @@ std::string read_memory(const std::string& address, int size) {
 
 void write_memory(const std::string& address, int size, const std::string& value) {
     flush_counters();
+    wrote_memory = true;
     out("mem_write%d(%s, %s);", size * 8, folded(address, size).c_str(), value.c_str());
 }
 
 void write_long_low_first(const std::string& address, const std::string& value) {
     flush_counters();
+    wrote_memory = true;
     out("mem_write16(%s + 2u, %s & 0xFFFFu);", address.c_str(), value.c_str());
     out("mem_write16(%s, %s >> 16);", address.c_str(), value.c_str());
 }
@@ -381,6 +409,7 @@ void raise_exception(int vector, uint32_t return_pc) {
 std::string emit_routine(const RoutinePlan& routine, const std::string& name) {
     text.clear();
     pending_cycles = pending_instructions = 0;
+    banked_routine = routine.root >= kBankedStart && routine.root < kBankedEnd;
     char head[64];
     snprintf(head, sizeof head, "routine_%06X", routine.root);
     text += "void " + (name.empty() ? std::string(head) : name) + "() {\n";

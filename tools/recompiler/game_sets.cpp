@@ -29,6 +29,7 @@ const GameSet kGameSets[] = {
         0,
         nullptr,
         0,
+        {},  // digests: the recompiler records those of the images it reads
     },
     {
         "demo",
@@ -48,6 +49,7 @@ const GameSet kGameSets[] = {
         0,
         nullptr,
         0,
+        {},  // digests: the recompiler records those of the images it reads
     },
 };
 
@@ -86,6 +88,12 @@ std::string game_set_source(const GameSet& set, const char* name) {
     s += "    },\n    " + quoted(set.s_rom) + ",\n    " + quoted(set.m1_rom) + ",\n    {";
     for (int i = 0; i < 8 && set.v_roms[i]; i++) s += (i ? ", " : "") + quoted(set.v_roms[i]);
     s += "},\n    " + std::to_string(set.fix_bank_type) + ",\n    nullptr,\n    " + hex(set.bank_register_address) +
-         ",\n};\n";
+         ",\n    {";
+    for (int r = 0; r < kTranslatedRegionCount; r++) {
+        char digest[32];
+        snprintf(digest, sizeof digest, "%s0x%016llXu", r ? ", " : "", (unsigned long long)set.translated_digests[r]);
+        s += digest;
+    }
+    s += "},  // digests of the program ROM, the banked window's first bank, the system ROM\n};\n";
     return s;
 }

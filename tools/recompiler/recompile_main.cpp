@@ -178,8 +178,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<RoutinePlan> routines;
+    GameSet record = *set;  // with the digests of the images translated, which the runtime checks
     if (!args.empty) {
         if (!map_roms(args, *set)) return 1;
+        for (int r = 0; r < kTranslatedRegionCount; r++) {
+            TranslatedImage image = translated_image((TranslatedRegion)r);
+            record.translated_digests[r] = image_digest(image.bytes, image.size);
+        }
         interp_init();
         CoverageInput input;
         input.read_word = peek_word;
@@ -188,7 +193,7 @@ int main(int argc, char** argv) {
         if (args.misses && !read_miss_list(args.misses, &input.roots)) return 1;
         routines = plan_coverage(input);
     }
-    if (write_output(args.out, *set, routines) != 0) return 1;
+    if (write_output(args.out, record, routines) != 0) return 1;
     if (args.depfile && !args.empty && !write_depfile(args, *set)) return 1;
     size_t entries = 0;
     for (const RoutinePlan& r : routines) entries += r.entries.size();
