@@ -140,6 +140,28 @@ TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
     remove_tree(out);
 }
 
+// Several lists are merged; an error names the list and line it is in.
+TEST(RecompileTool, SeveralMissListsAreMerged) {
+    std::string out = scratch("out_merged");
+    std::string first = scratch("first.txt"), second = scratch("second.txt");
+    std::ofstream(first) << "0002B8\n";
+    std::ofstream(second) << "0002BE\n0002B8\n";
+    std::vector<std::string> args = demo_args(out);
+    args.insert(args.end(), {"--misses", first, "--misses", second});
+    ProcessResult r = recompile(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string header = read_text(out + "/routines.h");
+    EXPECT_NE(header.find("void routine_0002B8();"), std::string::npos);
+    EXPECT_NE(header.find("void routine_0002BE();"), std::string::npos);
+    std::ofstream(second) << "0002BE\nzz\n";
+    r = recompile(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "error: " + second + ":2: not a hexadecimal address\n");
+    unlink(first.c_str());
+    unlink(second.c_str());
+    remove_tree(out);
+}
+
 TEST(RecompileTool, EmptyOutputHasEveryFileAndNoEntries) {
     std::string out = scratch("out_empty");
     ProcessResult r = recompile({"--game", "fenrik", "--empty", "--out", out});

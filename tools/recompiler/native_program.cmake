@@ -1,14 +1,15 @@
-# hv_native_program(<target> GAME <name> [ROMS <dir>] [MISSES <file>] [DEPENDS <...>])
+# hv_native_program(<target> GAME <name> [ROMS <dir>] [MISSES <files...>] [DEPENDS <...>])
 # Builds a program from routines that halvorn-recompile generates at build
 # time into the build tree (never the source tree). Without ROMS the
-# program gets the empty entry table and interprets everything. The
+# program gets the empty entry table and interprets everything. MISSES
+# names miss lists whose addresses (merged) become roots. The
 # generation re-runs when the ROM files, the miss list or the recompiler
 # change (the recompiler names the files it read in a depfile).
 # <target>_routines is an object library of the 16 routine units; the
 # target's property HV_MAIN_SOURCE names the generated main unit, for a
 # test that links the same routines under a main of its own.
 function(hv_native_program target)
-  cmake_parse_arguments(arg "" "GAME;ROMS;MISSES" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "" "GAME;ROMS" "MISSES;DEPENDS" ${ARGN})
   set(out ${CMAKE_BINARY_DIR}/generated/${target})
   set(units)
   foreach(i 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16)
@@ -17,9 +18,9 @@ function(hv_native_program target)
   set(files ${out}/routines.h ${out}/entry_table.cpp ${units})
   if(arg_ROMS)
     set(command --game ${arg_GAME} --rom-path ${arg_ROMS} --out ${out} --depfile ${out}.d)
-    if(arg_MISSES)
-      list(APPEND command --misses ${arg_MISSES})
-    endif()
+    foreach(list ${arg_MISSES})
+      list(APPEND command --misses ${list})
+    endforeach()
     add_custom_command(OUTPUT ${files}
       COMMAND halvorn-recompile ${command}
       DEPENDS halvorn-recompile ${arg_MISSES} ${arg_DEPENDS}

@@ -8,7 +8,8 @@
 // program); --depfile names the files read, for the build's dependencies.
 //
 //   halvorn-recompile --game NAME --rom-path DIR [--bios-path DIR] [--bios FILE]
-//                     [--misses FILE] [--depfile FILE] --out DIR
+//                     [--misses FILE]... [--depfile FILE] --out DIR
+// --misses may be given more than once: the lists' addresses are merged.
 //   halvorn-recompile --game NAME --empty --out DIR
 #include <cctype>
 #include <cerrno>
@@ -32,7 +33,7 @@ namespace {
 
 const char kUsage[] =
     "usage: halvorn-recompile --game NAME --rom-path DIR [--bios-path DIR] [--bios FILE]\n"
-    "                         [--misses FILE] [--depfile FILE] --out DIR\n"
+    "                         [--misses FILE]... [--depfile FILE] --out DIR\n"
     "       halvorn-recompile --game NAME --empty --out DIR\n";
 const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
 constexpr int kMaxRoutineInstructions = 1024;
@@ -42,7 +43,7 @@ struct Arguments {
     const char* rom_path = nullptr;
     const char* bios_path = nullptr;
     const char* bios_file = "sp-s2.sp1";
-    const char* misses = nullptr;
+    std::vector<const char*> misses;
     const char* out = nullptr;
     const char* depfile = nullptr;
     bool empty = false;
@@ -60,7 +61,11 @@ bool parse_arguments(int argc, char** argv, Arguments* a) {
         if (!strcmp(arg, "--rom-path")) slot = &a->rom_path;
         if (!strcmp(arg, "--bios-path")) slot = &a->bios_path;
         if (!strcmp(arg, "--bios")) slot = &a->bios_file;
-        if (!strcmp(arg, "--misses")) slot = &a->misses;
+        if (!strcmp(arg, "--misses")) {
+            if (i + 1 >= argc) return false;
+            a->misses.push_back(argv[++i]);
+            continue;
+        }
         if (!strcmp(arg, "--out")) slot = &a->out;
         if (!strcmp(arg, "--depfile")) slot = &a->depfile;
         if (!slot || i + 1 >= argc) return false;
@@ -159,7 +164,7 @@ bool write_depfile(const Arguments& a, const GameSet& set) {
     for (const RomLayoutEntry& row : set.p_layout)
         if (row.file) fprintf(f, " %s/%s", a.rom_path, row.file);
     fprintf(f, " %s/%s", a.bios_path, a.bios_file);
-    if (a.misses) fprintf(f, " %s", a.misses);
+    for (const char* list : a.misses) fprintf(f, " %s", list);
     fputc('\n', f);
     return fclose(f) == 0;
 }
@@ -185,7 +190,8 @@ int main(int argc, char** argv) {
         input.read_word = peek_word;
         input.max_instructions = kMaxRoutineInstructions;
         add_vector_roots(&input.roots);
-        if (args.misses && !read_miss_list(args.misses, &input.roots)) return 1;
+        for (const char* list : args.misses)
+            if (!read_miss_list(list, &input.roots)) return 1;
         routines = plan_coverage(input);
     }
     if (write_output(args.out, *set, routines) != 0) return 1;
