@@ -184,29 +184,6 @@ static bool append_address(AddressArray* array, uint32_t value) {
     return true;
 }
 
-static int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// A miss-list line counts when it begins with a hexadecimal number (leading
-// blanks and an "0x" prefix allowed, the rest ignored). A number wider than
-// 32 bits reads as 0xFFFFFFFF.
-static bool parse_miss_line(const char* line, uint32_t* value) {
-    while (*line == ' ' || *line == '\t') line++;
-    if (line[0] == '0' && (line[1] == 'x' || line[1] == 'X') && hex_digit(line[2]) >= 0) line += 2;
-    if (hex_digit(*line) < 0) return false;
-    uint64_t v = 0;
-    for (; hex_digit(*line) >= 0; line++) {
-        v = v << 4 | (uint64_t)hex_digit(*line);
-        if (v > 0xFFFFFFFFu) v = 0x100000000u;  // saturate, keep reading the digits
-    }
-    *value = v > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)v;
-    return true;
-}
-
 // Writes the sorted addresses once each to path and counts the lines;
 // *created tells whether the file was made, so a failure can remove it.
 static bool write_miss_list(const char* path, const AddressArray* array, size_t* lines, bool* created) {
@@ -252,7 +229,7 @@ static bool read_miss_list(const char* path, AddressArray* array, bool* reported
             break;
         }
         uint32_t value;
-        if (parse_miss_line(line.c_str(), &value)) ok = append_address(array, value);
+        if (parse_miss_line(line, &value) == kMissLineAddress) ok = append_address(array, value);
     }
     if (ferror(file)) ok = false;
     fclose(file);

@@ -48,8 +48,6 @@ static constexpr uint64_t kFixRomRead = 16384 * 32;
 static constexpr uint64_t kM1RomRead = 0x80000;
 static constexpr uint64_t kAdpcmSpace = 0x1000000;
 
-static const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
-
 static AudioFrame frame_audio[kMaxAudioFrames];
 
 // In the frame loop, the first SIGINT or SIGTERM ends the run at the next
@@ -127,10 +125,7 @@ static bool long_enough(const LoadedFile& file, uint64_t minimum) {
 }
 
 static bool check_rom_set(const RunOptions& options, const GameSet* game_set) {
-    if (roms.system_rom.size < kSystemRomSize) {
-        fprintf(stderr, "error: %s is not a 128 KB system ROM\n", options.bios_file);
-        return false;
-    }
+    if (!system_rom_fits(options.bios_file, roms.system_rom.size)) return false;
     bool sizes_ok = long_enough(roms.sfix, kSystemFixSize);
     sizes_ok &= long_enough(roms.sm1, kSystemSoundRomSize);
     sizes_ok &= long_enough(roms.lo, kShrinkTableSize);

@@ -39,7 +39,8 @@ TEST_F(ExecStats, FileLinesMergeByValueWithThisRunsEntries) {
                "C00402\n"
                "c00402\n"
                "0x000100\n"
-               "   1f trailing words\n"
+               "   1f \t\n"
+               "2f trailing words\n"  // not an address line: skipped
                "not a number\n"
                "\n"
                "1234567\n"  // above 24 bits: kept, more than six digits
