@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -66,16 +68,41 @@ TEST(RecompileTool, UsageAndGameSetErrors) {
     }
 }
 
+// Missing or unfit ROM files end the run with the runtime's messages, free
+// what was loaded (the sanitizer build finds any leak) and write nothing.
 TEST(RecompileTool, MissingRomFilesGiveTheRuntimesMessages) {
-    std::string empty_dir = scratch("no_roms");
+    std::string empty_dir = scratch("no_roms"), short_dir = scratch("short_bios");
     mkdir(empty_dir.c_str(), 0755);
+    mkdir(short_dir.c_str(), 0755);
+    std::ofstream(short_dir + "/sp-s2.sp1") << "too short";
+    const std::string missing = "error: missing ROM files; see docs/running.md for the expected set\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;  // the first line
+        bool missing_line;    // the run ends with the missing-files line
+    } cases[] = {
+        {"no ROM files", {"--rom-path", empty_dir}, "error: cannot open " + empty_dir + "/hd-p1.p1\n", true},
+        {"no system ROM", {"--rom-path", kRoms, "--bios-path", empty_dir},
+         "error: cannot open " + empty_dir + "/sp-s2.sp1\n", true},
+        {"a short system ROM", {"--rom-path", kRoms, "--bios-path", short_dir},
+         "error: sp-s2.sp1 is not a 128 KB system ROM\n", false},
+    };
     std::string out = scratch("out_missing");
-    ProcessResult r = recompile({"--game", "demo", "--rom-path", empty_dir, "--out", out});
-    EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_NE(r.err.find("error: cannot open " + empty_dir + "/hd-p1.p1\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("error: cannot open " + empty_dir + "/sp-s2.sp1\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("error: missing ROM files; see docs/running.md for the expected set\n"), std::string::npos);
-    EXPECT_FALSE(exists(out));
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--game", "demo", "--out", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult r = recompile(args);
+        EXPECT_EQ(r.exit_code, 1) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.find(missing) != std::string::npos, c.missing_line) << c.name << ": " << r.err;
+        EXPECT_FALSE(exists(out)) << c.name;
+    }
+    EXPECT_NE(recompile({"--game", "demo", "--rom-path", empty_dir, "--out", out})
+                  .err.find("error: cannot open " + empty_dir + "/sp-s2.sp1\n"),
+              std::string::npos);
+    unlink((short_dir + "/sp-s2.sp1").c_str());
+    rmdir(short_dir.c_str());
     rmdir(empty_dir.c_str());
 }
 
@@ -149,19 +176,19 @@ TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
 TEST(RecompileTool, SeveralMissListsAreMerged) {
     std::string out = scratch("out_merged");
     std::string first = scratch("first.txt"), second = scratch("second.txt");
-    std::ofstream(first) << "0002B8\n";
-    std::ofstream(second) << "0002BE\n0002B8\n";
+    std::ofstream(first) << "0002B8\n0002BE\n";
+    std::ofstream(second) << "0002BE\n0002C4\n";
     std::vector<std::string> args = demo_args(out);
     args.insert(args.end(), {"--misses", first, "--misses", second});
     ProcessResult r = recompile(args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string header = read_text(out + "/routines.h");
-    EXPECT_NE(header.find("void routine_0002B8();"), std::string::npos);
-    EXPECT_NE(header.find("void routine_0002BE();"), std::string::npos);
-    std::ofstream(second) << "0002BE\nzz\n";
+    for (const char* root : {"0002B8", "0002BE", "0002C4"})
+        EXPECT_NE(header.find(std::string("void routine_") + root + "();"), std::string::npos) << root;
+    std::ofstream(first) << "0002B8\nzz\n";
     r = recompile(args);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "error: " + second + ":2: not a hexadecimal address\n");
+    EXPECT_EQ(r.err, "error: " + first + ":2: not a hexadecimal address\n");
     unlink(first.c_str());
     unlink(second.c_str());
     remove_tree(out);
@@ -304,6 +331,38 @@ TEST(RecompileTool, WriteFailuresNameTheirFile) {
         }
     }
     unlink(list.c_str());
+    remove_tree(out);
+}
+
+// The units are balanced by the size of their text, not by their number
+// of routines: on the demo with its miss list (one routine of about 220 KB
+// among many small ones) two units differ by at most the longest routine.
+TEST(RecompileTool, UnitsAreBalancedBySize) {
+    std::string out = scratch("out_balance");
+    std::vector<std::string> args = demo_args(out);
+    args.insert(args.end(), {"--misses", HALVORN_DEMO_MISSES});
+    ProcessResult r = recompile(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    size_t smallest = SIZE_MAX, largest = 0, longest = 0, routines = 0;
+    for (int i = 1; i <= 16; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "/routines_%02d.cpp", i);
+        const std::string text = read_text(out + name);
+        size_t size = 0;
+        // A routine's text runs from its "void routine_" to the next one.
+        for (size_t at = text.find("\nvoid routine_"); at != std::string::npos; routines++) {
+            size_t next = text.find("\nvoid routine_", at + 1);
+            size_t length = (next == std::string::npos ? text.size() : next) - at;
+            size += length;
+            longest = std::max(longest, length);
+            at = next;
+        }
+        smallest = std::min(smallest, size);
+        largest = std::max(largest, size);
+    }
+    ASSERT_GT(routines, 100u);
+    // Each routine's measure holds one line end more than its text.
+    EXPECT_LE(largest - smallest, longest + routines) << "largest " << largest << ", smallest " << smallest;
     remove_tree(out);
 }
 
