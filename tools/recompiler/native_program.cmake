@@ -1,8 +1,12 @@
-# The unit count stands once, in unit_writer.h; the build reads it there.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unit_writer.h hv_unit_count_line REGEX "kRoutineUnits = [0-9]+")
-string(REGEX REPLACE ".*kRoutineUnits = ([0-9]+).*" "\\1" HV_ROUTINE_UNITS "${hv_unit_count_line}")
-if(NOT HV_ROUTINE_UNITS MATCHES "^[0-9]+$")
-  message(FATAL_ERROR "no kRoutineUnits in tools/recompiler/unit_writer.h")
+# The unit count and the name of the output directory's mark stand once,
+# in unit_writer.h; the build reads them there.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unit_writer.h hv_unit_writer_lines REGEX "kRoutineUnits = |kOutputMark\\[\\] = ")
+string(REGEX MATCH "kRoutineUnits = ([0-9]+)" hv_found "${hv_unit_writer_lines}")
+set(HV_ROUTINE_UNITS ${CMAKE_MATCH_1})
+string(REGEX MATCH "kOutputMark\\[\\] = \"([^\"]+)\"" hv_found "${hv_unit_writer_lines}")
+set(HV_OUTPUT_MARK ${CMAKE_MATCH_1})
+if(NOT HV_ROUTINE_UNITS MATCHES "^[0-9]+$" OR NOT HV_OUTPUT_MARK)
+  message(FATAL_ERROR "no kRoutineUnits or kOutputMark in tools/recompiler/unit_writer.h")
 endif()
 
 # hv_generated_files(<var> <dir>): the files halvorn-recompile writes into
@@ -39,7 +43,7 @@ function(hv_native_program target)
   hv_generated_files(files ${out})
   set(units ${files})
   list(REMOVE_ITEM units ${out}/routines.h ${out}/entry_table.cpp)
-  set(stamp ${out}/halvorn-recompile.stamp)
+  set(stamp ${out}/${HV_OUTPUT_MARK})
   if(arg_ROMS)
     set(command --game ${arg_GAME} --rom-path ${arg_ROMS} --out ${out} --depfile ${out}.d)
     foreach(list ${arg_MISSES})

@@ -13,10 +13,10 @@
 #include "core/rom_set.h"
 #include "coverage.h"
 
-// The one place the unit count stands: the build reads it from here.
+// The one place the unit count and the mark's file name stand: the build
+// reads them from here.
 constexpr int kRoutineUnits = 16;
-// The mark's file name in the output directory.
-extern const char kOutputMark[];
+constexpr char kOutputMark[] = "halvorn-recompile.stamp";
 
 // Takes directory for the output: creates it when absent; marks it when
 // absent or empty; refuses anything else but a marked directory. false
