@@ -2,14 +2,15 @@
 // routines. It reads the program ROM image and the system ROM through the
 // runtime's own loaders and memory map (so it translates exactly the bytes
 // the runtime maps), decodes with the interpreter's pattern table, takes
-// roots from the vectors and an optional miss list, and writes the build's
-// generated sources: 16 routine units, their header and the main unit.
-// --empty writes the same sources with no routines (an interpreter-only
-// program); --depfile names the files read, for the build's dependencies.
+// roots from the vectors and the miss lists, and writes the build's
+// generated sources into its own output directory (unit_writer.h): the
+// routine units, their header and the main unit. --empty writes the same
+// sources with no routines (an interpreter-only program); --depfile names
+// the files read, for the build's dependencies; --misses may be given more
+// than once (the lists' addresses are merged).
 //
 //   halvorn-recompile --game NAME --rom-path DIR [--bios-path DIR] [--bios FILE]
 //                     [--misses FILE]... [--depfile FILE] --out DIR
-// --misses may be given more than once: the lists' addresses are merged.
 //   halvorn-recompile --game NAME --empty --out DIR
 #include <fcntl.h>
 #include <sys/stat.h>
