@@ -202,36 +202,6 @@ static bool append_address(AddressArray* array, uint32_t value) {
     return true;
 }
 
-static int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-enum MissLine { kAddressLine, kBlankLine, kOtherLine };
-
-// A miss-list line is an address (leading blanks and an "0x" prefix
-// allowed, trailing blanks and a "\r" too) or blank; anything else is some
-// other kind of file. A number wider than 32 bits reads as 0xFFFFFFFF.
-static MissLine parse_miss_line(const char* line, uint32_t* value) {
-    while (is_blank(*line)) line++;
-    if (!*line) return kBlankLine;
-    if (line[0] == '0' && (line[1] == 'x' || line[1] == 'X') && hex_digit(line[2]) >= 0) line += 2;
-    if (hex_digit(*line) < 0) return kOtherLine;
-    uint64_t v = 0;
-    for (; hex_digit(*line) >= 0; line++) {
-        v = v << 4 | (uint64_t)hex_digit(*line);
-        if (v > 0xFFFFFFFFu) v = 0x100000000u;  // saturate, keep reading the digits
-    }
-    while (is_blank(*line)) line++;
-    if (*line) return kOtherLine;
-    *value = v > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)v;
-    return kAddressLine;
-}
-
 // Writes the sorted addresses once each and counts the lines.
 static bool write_miss_list(const char* path, const AddressArray* array, size_t* lines) {
     ReplaceFile file;
@@ -279,12 +249,12 @@ static bool read_miss_list(const char* path, AddressArray* array, bool* reported
             break;
         }
         uint32_t value;
-        MissLine kind = parse_miss_line(line.c_str(), &value);
-        if (kind == kOtherLine) {
+        MissLineKind kind = parse_miss_line(line, &value);
+        if (kind == kMissLineOther) {
             fprintf(stderr, kNotAMissList, path);
             *reported = true;
             ok = false;
-        } else if (kind == kAddressLine) {
+        } else if (kind == kMissLineAddress) {
             ok = append_address(array, value);
         }
     }

@@ -17,6 +17,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "memory_map.h"
+
+const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
+
 static bool build_path(char* path, const char* directory, const char* name) {
     int n = snprintf(path, kRomPathMax, "%s/%s", directory, name);
     return n >= 0 && (size_t)n < kRomPathMax;
@@ -86,6 +90,12 @@ void byteswap16(uint8_t* buffer, uint64_t length) {
         buffer[i] = buffer[i + 1];
         buffer[i + 1] = t;
     }
+}
+
+bool system_rom_fits(const char* name, uint64_t size) {
+    if (size >= kSystemRomSize) return true;
+    fprintf(stderr, "error: %s is not a 128 KB system ROM\n", name);
+    return false;
 }
 
 // Each row's range is read straight into its place in the image. Every row

@@ -50,6 +50,10 @@ struct GameSet {
 
 constexpr size_t kRomPathMax = 1024;
 
+// The line that ends a load of ROM files after a file is missing or unfit
+// (after the lines that name the files).
+extern const char kMissingRoms[];
+
 // The file's first bytes, at most max_bytes of them (the whole file when it
 // is shorter), as a heap block, their count through out_size; null after
 // "error: cannot open %s" (also for anything but a regular file, or a path
@@ -68,3 +72,6 @@ void byteswap16(uint8_t* buffer, uint64_t length);
 // A fast 64-bit digest of the bytes (not cryptographic: it tells a changed
 // ROM image from the one a program was built from).
 uint64_t image_digest(const uint8_t* bytes, uint64_t size);
+// Whether a system ROM file of this size holds the 128 KB the machine maps;
+// false after "error: NAME is not a 128 KB system ROM".
+bool system_rom_fits(const char* name, uint64_t size);

@@ -51,7 +51,6 @@ static constexpr uint64_t kAdpcmSpace = 0x1000000;
 static const char kNothingToDump[] =
     "warning: everything runs in the interpreter, which notes no entry points; --dump-misses adds nothing to %s\n";
 static const char kUnreachedScreenshot[] = "error: frame %" PRId32 " was not reached; %s not written\n";
-static const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
 static const char kChangedRegion[] =
     "warning: %s differs from the ROM files this program was built from; it runs interpreted\n";
 static const char* const kRegionNames[kTranslatedRegionCount] = {"the program ROM", "the banked window",
@@ -148,10 +147,7 @@ static bool long_enough(const LoadedFile& file, uint64_t minimum) {
 }
 
 static bool check_rom_set(const RunOptions& options, const GameSet* game_set) {
-    if (roms.system_rom.size < kSystemRomSize) {
-        fprintf(stderr, "error: %s is not a 128 KB system ROM\n", options.bios_file);
-        return false;
-    }
+    if (!system_rom_fits(options.bios_file, roms.system_rom.size)) return false;
     bool sizes_ok = long_enough(roms.sfix, kSystemFixSize);
     sizes_ok &= long_enough(roms.sm1, kSystemSoundRomSize);
     sizes_ok &= long_enough(roms.lo, kShrinkTableSize);

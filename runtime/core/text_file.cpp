@@ -1,5 +1,6 @@
-// Line reading with a cap for the program's text files. The last line of a
-// file needs no "\n"; a "\r" before it stays part of the line.
+// Line reading with a cap for the program's text files, and the rule of a
+// miss-list line. The last line of a file needs no "\n"; a "\r" before it
+// stays part of the line.
 #include "text_file.h"
 
 int read_text_line(FILE* file, std::string* line) {
@@ -11,4 +12,30 @@ int read_text_line(FILE* file, std::string* line) {
         line->push_back((char)c);
     }
     return line->empty() ? 0 : 1;
+}
+
+static int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+MissLineKind parse_miss_line(const std::string& line, uint32_t* address) {
+    size_t at = 0, end = line.size();
+    while (at < end && is_blank(line[at])) at++;
+    while (end > at && is_blank(line[end - 1])) end--;
+    if (at == end) return kMissLineBlank;
+    if (end - at > 2 && line[at] == '0' && (line[at + 1] == 'x' || line[at + 1] == 'X')) at += 2;
+    uint64_t value = 0;
+    for (size_t i = at; i < end; i++) {
+        int digit = hex_digit(line[i]);
+        if (digit < 0) return kMissLineOther;
+        value = value << 4 | (uint64_t)digit;
+        if (value > 0xFFFFFFFFu) value = 0x100000000u;  // saturate, keep checking the digits
+    }
+    *address = value > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)value;
+    return kMissLineAddress;
 }

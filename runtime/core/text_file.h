@@ -5,6 +5,7 @@
 #pragma once
 #include <cinttypes>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -17,3 +18,12 @@ constexpr char kLineTooLong[] = "%s:%" PRIu64 ": line too long\n";
 // Reads the next line into line, without its "\n": 1 when a line was read,
 // 0 at the end of the file, -1 when the line is longer than kMaxLineBytes.
 int read_text_line(FILE* file, std::string* line);
+
+// What a line of a miss list holds, one rule for every reader of the list:
+// blank (nothing but spaces and tabs), an address (one hexadecimal number,
+// an "0x" prefix allowed, with spaces and tabs around it; a number over 32
+// bits reads as 0xFFFFFFFF) or anything else. A "\r" at the end of the line
+// is a blank.
+enum MissLineKind { kMissLineBlank, kMissLineAddress, kMissLineOther };
+// The line's kind; for an address line its value in *address.
+MissLineKind parse_miss_line(const std::string& line, uint32_t* address);

@@ -1,11 +1,13 @@
 // halvorn-recompile run as a process on the demo ROM set: usage and game
 // names, the runtime's messages for missing ROM files, the miss list's
-// errors and warnings, the addresses it adds as roots, and an output
-// directory that is replaced whole or not at all.
+// errors and warnings, the addresses it adds as roots, the paths its output
+// may and may not replace, the files it leaves alone, and its write errors.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -66,62 +68,94 @@ TEST(RecompileTool, UsageAndGameSetErrors) {
     }
 }
 
+// Missing or unfit ROM files end the run with the runtime's messages, free
+// what was loaded (the sanitizer build finds any leak) and write nothing.
 TEST(RecompileTool, MissingRomFilesGiveTheRuntimesMessages) {
-    std::string empty_dir = scratch("no_roms");
+    std::string empty_dir = scratch("no_roms"), short_dir = scratch("short_bios");
     mkdir(empty_dir.c_str(), 0755);
+    mkdir(short_dir.c_str(), 0755);
+    std::ofstream(short_dir + "/sp-s2.sp1") << "too short";
+    const std::string missing = "error: missing ROM files; see docs/running.md for the expected set\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string message;  // the first line
+        bool missing_line;    // the run ends with the missing-files line
+    } cases[] = {
+        {"no ROM files", {"--rom-path", empty_dir}, "error: cannot open " + empty_dir + "/hd-p1.p1\n", true},
+        {"no system ROM", {"--rom-path", kRoms, "--bios-path", empty_dir},
+         "error: cannot open " + empty_dir + "/sp-s2.sp1\n", true},
+        {"a short system ROM", {"--rom-path", kRoms, "--bios-path", short_dir},
+         "error: sp-s2.sp1 is not a 128 KB system ROM\n", false},
+    };
     std::string out = scratch("out_missing");
-    ProcessResult r = recompile({"--game", "demo", "--rom-path", empty_dir, "--out", out});
-    EXPECT_EQ(r.exit_code, 1) << r.err;
-    EXPECT_NE(r.err.find("error: cannot open " + empty_dir + "/hd-p1.p1\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("error: cannot open " + empty_dir + "/sp-s2.sp1\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("error: missing ROM files; see docs/running.md for the expected set\n"), std::string::npos);
-    EXPECT_FALSE(exists(out));
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--game", "demo", "--out", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult r = recompile(args);
+        EXPECT_EQ(r.exit_code, 1) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.find(missing) != std::string::npos, c.missing_line) << c.name << ": " << r.err;
+        EXPECT_FALSE(exists(out)) << c.name;
+    }
+    EXPECT_NE(recompile({"--game", "demo", "--rom-path", empty_dir, "--out", out})
+                  .err.find("error: cannot open " + empty_dir + "/sp-s2.sp1\n"),
+              std::string::npos);
+    unlink((short_dir + "/sp-s2.sp1").c_str());
+    rmdir(short_dir.c_str());
     rmdir(empty_dir.c_str());
 }
 
-// A list that cannot be read, or a line that is not an address, stops the
-// run with the file and line, and the previous output stays as it was.
+// A list that cannot be read, or a line that is neither an address nor
+// blank, stops the run with the file and line, and the previous output
+// stays as it was.
 TEST(RecompileTool, BadMissListsStopTheRunAndKeepTheOutput) {
     struct Case {
         const char* name;
-        std::string text;  // empty name of the list: no file at all
+        std::string text;  // "": no file at all; "fifo", "dir": a FIFO or a directory of that name
         std::string message;
     } cases[] = {
         {"not hexadecimal", "00029X\n", ":1: not a hexadecimal address\n"},
         {"second line", "000292\nzz\n", ":2: not a hexadecimal address\n"},
-        {"blank line", "000292\n\n0002B8\n", ":2: not a hexadecimal address\n"},
-        {"leading blank", " 000292\n", ":1: not a hexadecimal address\n"},
+        {"text after the address", "000292 coin\n", ":1: not a hexadecimal address\n"},
+        {"a prefix alone", "0x\n", ":1: not a hexadecimal address\n"},
         {"line too long", std::string(70000, '0') + "\n", ":1: line too long\n"},
         {"missing file", "", ""},
+        {"a FIFO", "fifo", ""},
+        {"a directory", "dir", ""},
     };
     std::string out = scratch("out_kept");
     ASSERT_EQ(recompile(demo_args(out)).exit_code, 0);
-    std::ofstream(out + "/marker") << "previous output";
+    std::string header = read_text(out + "/routines.h");
     for (const Case& c : cases) {
         std::string list = scratch("bad_list.txt");
-        unlink(list.c_str());
-        if (!c.text.empty()) std::ofstream(list) << c.text;
+        bool special = c.text == "fifo" || c.text == "dir";
+        if (c.text == "fifo") mkfifo(list.c_str(), 0644);
+        if (c.text == "dir") mkdir(list.c_str(), 0755);
+        if (!special && !c.text.empty()) std::ofstream(list) << c.text;
         std::vector<std::string> args = demo_args(out);
         args.insert(args.end(), {"--misses", list});
         ProcessResult r = recompile(args);
         EXPECT_EQ(r.exit_code, 1) << c.name << ": " << r.err;
-        std::string want = c.text.empty() ? "error: cannot open " + list + "\n" : "error: " + list + c.message;
+        EXPECT_FALSE(r.timed_out) << c.name;
+        std::string want = c.message.empty() ? "error: cannot open " + list + "\n" : "error: " + list + c.message;
         EXPECT_EQ(r.err, want) << c.name;
-        EXPECT_TRUE(exists(out + "/marker")) << c.name;
-        unlink(list.c_str());
+        EXPECT_EQ(read_text(out + "/routines.h"), header) << c.name;
+        if (c.text == "dir") rmdir(list.c_str());
+        else unlink(list.c_str());
     }
     remove_tree(out);
 }
 
-// Listed addresses become roots; those that cannot be translated are
-// skipped, one warning line each; a good run replaces the output whole.
+// Listed addresses become roots; blank lines, blanks around an address, an
+// "0x" prefix and a "\r" line end are read as the runtime reads them; those
+// that cannot be translated are skipped, one warning line each.
 TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
     std::string out = scratch("out_roots");
     ASSERT_EQ(recompile(demo_args(out)).exit_code, 0);
-    std::ofstream(out + "/marker") << "previous output";
     EXPECT_EQ(read_text(out + "/routines.h").find("routine_0002B8"), std::string::npos);
     std::string list = scratch("list.txt");
-    std::ofstream(list) << "0002B8\n100000\n000293\n400000\nC00301\n0002BE\r\n";
+    std::ofstream(list) << "0002B8\n100000\n000293\n400000\nC00301\n0002BE\r\n\n  \t\n 0x0002C4 \n";
     std::vector<std::string> args = demo_args(out);
     args.insert(args.end(), {"--misses", list});
     ProcessResult r = recompile(args);
@@ -130,13 +164,205 @@ TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
         EXPECT_NE(r.err.find("warning: " + list + skipped + " cannot be translated; skipped\n"), std::string::npos)
             << skipped << "\n" << r.err;
     std::string header = read_text(out + "/routines.h"), table = read_text(out + "/entry_table.cpp");
-    EXPECT_NE(header.find("void routine_0002B8();"), std::string::npos);
-    EXPECT_NE(header.find("void routine_0002BE();"), std::string::npos);
+    for (const char* root : {"0002B8", "0002BE", "0002C4"})
+        EXPECT_NE(header.find(std::string("void routine_") + root + "();"), std::string::npos) << root;
     EXPECT_NE(table.find("{0x0002B8, routine_0002B8},"), std::string::npos);
     EXPECT_EQ(table.find("{0x100000, routine"), std::string::npos);
-    EXPECT_FALSE(exists(out + "/marker"));
-    EXPECT_FALSE(exists(out + ".tmp." + std::to_string(getpid())));
     unlink(list.c_str());
+    remove_tree(out);
+}
+
+// Several lists are merged; an error names the list and line it is in.
+TEST(RecompileTool, SeveralMissListsAreMerged) {
+    std::string out = scratch("out_merged");
+    std::string first = scratch("first.txt"), second = scratch("second.txt");
+    std::ofstream(first) << "0002B8\n0002BE\n";
+    std::ofstream(second) << "0002BE\n0002C4\n";
+    std::vector<std::string> args = demo_args(out);
+    args.insert(args.end(), {"--misses", first, "--misses", second});
+    ProcessResult r = recompile(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::string header = read_text(out + "/routines.h");
+    for (const char* root : {"0002B8", "0002BE", "0002C4"})
+        EXPECT_NE(header.find(std::string("void routine_") + root + "();"), std::string::npos) << root;
+    std::ofstream(first) << "0002B8\nzz\n";
+    r = recompile(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "error: " + first + ":2: not a hexadecimal address\n");
+    unlink(first.c_str());
+    unlink(second.c_str());
+    remove_tree(out);
+}
+
+// What --out may name: an absent path or an empty directory (made the
+// tool's own, marked), or a directory the tool marked before (its other
+// files untouched). Anything else is refused before anything is written.
+TEST(RecompileTool, OutputIsWrittenOnlyWhereTheToolMayReplaceIt) {
+    struct Case {
+        const char* name;
+        const char* setup;  // shell commands on $OUT before the run
+        bool written;
+        const char* message;  // after "error: OUT", when refused
+    } cases[] = {
+        {"absent", "", true, ""},
+        {"absent parent", "OUT=$OUT/sub/dir", true, ""},
+        {"empty directory", "mkdir $OUT", true, ""},
+        {"marked directory with other files", "$TOOL >/dev/null && echo keep > $OUT/notes.txt", true, ""},
+        {"a file", "echo text > $OUT", false, " is not a directory; nothing written\n"},
+        {"a directory of someone else's", "mkdir $OUT && echo keep > $OUT/notes.txt", false,
+         " is not empty and holds no halvorn-recompile.stamp of halvorn-recompile; nothing written\n"},
+        {"a foreign mark", "mkdir $OUT && echo other > $OUT/halvorn-recompile.stamp", false,
+         " is not empty and holds no halvorn-recompile.stamp of halvorn-recompile; nothing written\n"},
+        {"the ROM directory", "cp -r " HALVORN_DEMO_ROM_DIR " $OUT", false,
+         " is not empty and holds no halvorn-recompile.stamp of halvorn-recompile; nothing written\n"},
+    };
+    std::string tool_args;
+    for (const std::string& a : demo_args("$OUT")) tool_args += " " + a;
+    for (const Case& c : cases) {
+        std::string base = scratch("out_safety");
+        remove_tree(base);
+        // The case's set-up, then a listing of every file with its contents
+        // before and after the run.
+        std::string script = "OUT=" + base + "; TOOL=\"" + kTool + tool_args + "\"; " +
+                             (*c.setup ? std::string(c.setup) + "; " : "") +
+                             "echo \"$OUT\" > " + base + ".path; "
+                             "list() { find \"$OUT\" -type f 2>/dev/null | sort | xargs -r md5sum; }; "
+                             "list > " + base + ".before; " + kTool + tool_args + "; echo $? > " + base + ".rc; "
+                             "list > " + base + ".after";
+        ProcessResult r = run_process({"/bin/sh", "-c", script}, {}, 120);
+        ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+        std::string out = read_text(base + ".path");
+        out.pop_back();
+        std::string before = read_text(base + ".before"), after = read_text(base + ".after");
+        if (c.written) {
+            EXPECT_EQ(read_text(base + ".rc"), "0\n") << c.name << ": " << r.err;
+            EXPECT_EQ(r.err, "") << c.name;
+            EXPECT_NE(read_text(out + "/halvorn-recompile.stamp").find("halvorn-recompile"), std::string::npos) << c.name;
+            EXPECT_TRUE(exists(out + "/routines_16.cpp")) << c.name;
+            if (before.find("notes.txt") != std::string::npos) {
+                EXPECT_EQ(read_text(out + "/notes.txt"), "keep\n") << c.name;
+            }
+        } else {
+            EXPECT_EQ(read_text(base + ".rc"), "1\n") << c.name;
+            EXPECT_EQ(r.err, "error: " + out + c.message) << c.name;
+            EXPECT_EQ(after, before) << c.name;
+        }
+        remove_tree(base);
+        for (const char* suffix : {".path", ".before", ".after", ".rc"}) unlink((base + suffix).c_str());
+    }
+}
+
+// A run with the same inputs leaves every generated file as it was (same
+// file, same time), so the build compiles nothing again; only the mark,
+// the build's stamp, is new. The depfile names the stamp and every input.
+TEST(RecompileTool, UnchangedFilesAreLeftAloneAndTheDepfileNamesEveryInput) {
+    std::string out = scratch("out_again"), depfile = scratch("again.d");
+    std::string first = scratch("again1.txt"), second = scratch("again2.txt");
+    std::ofstream(first) << "0002B8\n";
+    std::ofstream(second) << "0002BE\n";
+    std::vector<std::string> args = demo_args(out);
+    args.insert(args.end(), {"--misses", first, "--misses", second, "--depfile", depfile});
+    ASSERT_EQ(recompile(args).exit_code, 0);
+    EXPECT_EQ(read_text(depfile), out + "/halvorn-recompile.stamp: " + kRoms + "/hd-p1.p1 " + kRoms + "/hd-p2.p2 " +
+                                      kRoms + "/sp-s2.sp1 " + first + " " + second + "\n");
+    std::vector<std::string> files = {"routines.h", "entry_table.cpp"};
+    for (int i = 1; i <= 16; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "routines_%02d.cpp", i);
+        files.push_back(name);
+    }
+    auto identity = [&](const std::string& name) {
+        struct stat st;
+        stat((out + "/" + name).c_str(), &st);
+        return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+               std::to_string(st.st_mtim.tv_nsec);
+    };
+    std::vector<std::string> before;
+    for (const std::string& f : files) before.push_back(identity(f));
+    std::string mark_before = identity("halvorn-recompile.stamp");
+    ASSERT_EQ(recompile(args).exit_code, 0);
+    for (size_t i = 0; i < files.size(); i++) EXPECT_EQ(identity(files[i]), before[i]) << files[i];
+    EXPECT_NE(identity("halvorn-recompile.stamp"), mark_before);
+    run_process({"/bin/sh", "-c", "ls -a " + out + " > " + out + ".list"});
+    EXPECT_EQ(read_text(out + ".list").find(".tmp"), std::string::npos) << read_text(out + ".list");
+    for (const std::string& f : {first, second, depfile, out + ".list"}) unlink(f.c_str());
+    remove_tree(out);
+}
+
+// Every write that fails names its file and ends the run with exit code 1;
+// a failed output leaves the previous one whole and no file of its own.
+TEST(RecompileTool, WriteFailuresNameTheirFile) {
+    std::string out = scratch("out_fail");
+    ASSERT_EQ(recompile(demo_args(out)).exit_code, 0);
+    std::string header = read_text(out + "/routines.h");
+    std::string list = scratch("fail_list.txt");
+    std::ofstream(list) << "0002B8\n";  // the next run's text differs
+    std::string args;
+    for (const std::string& a : demo_args(out)) args += " '" + a + "'";
+    args += " --misses " + list;
+    struct Case {
+        const char* name;
+        std::string script;
+        std::string message;
+    } cases[] = {
+        {"a depfile on a full device", "exec " + kTool + args + " --depfile /dev/full",
+         "error: /dev/full is not a regular file; not written\n"},
+        {"a depfile in a missing directory", "exec " + kTool + args + " --depfile " + out + ".none/x.d",
+         "error: cannot write " + out + ".none/x.d: No such file or directory\n"},
+        {"units over the file size limit", "trap '' XFSZ; ulimit -f 8; exec " + kTool + args,
+         "error: cannot write " + out + "/routines_"},
+        {"standard output on a full device", "exec " + kTool + args + " > /dev/full",
+         "error: cannot write the standard output\n"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = run_process({"/bin/sh", "-c", c.script}, {}, 120);
+        EXPECT_EQ(r.exit_code, 1) << c.name << ": " << r.err;
+        if (c.message.back() != '\n') {
+            // A unit's text is over the limit; the header, written first
+            // and short, must not have been renamed into place either.
+            EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.name << ": " << r.err;
+            EXPECT_NE(r.err.find(".cpp: File too large\n"), std::string::npos) << c.name << ": " << r.err;
+            EXPECT_EQ(read_text(out + "/routines.h"), header) << c.name;
+            run_process({"/bin/sh", "-c", "ls -a " + out + " > " + out + ".list"});
+            EXPECT_EQ(read_text(out + ".list").find(".tmp"), std::string::npos) << read_text(out + ".list");
+            unlink((out + ".list").c_str());
+        } else {
+            EXPECT_EQ(r.err, c.message) << c.name;
+        }
+    }
+    unlink(list.c_str());
+    remove_tree(out);
+}
+
+// The units are balanced by the size of their text, not by their number
+// of routines: on the demo with its miss list (one routine of about 220 KB
+// among many small ones) two units differ by at most the longest routine.
+TEST(RecompileTool, UnitsAreBalancedBySize) {
+    std::string out = scratch("out_balance");
+    std::vector<std::string> args = demo_args(out);
+    args.insert(args.end(), {"--misses", HALVORN_DEMO_MISSES});
+    ProcessResult r = recompile(args);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    size_t smallest = SIZE_MAX, largest = 0, longest = 0, routines = 0;
+    for (int i = 1; i <= 16; i++) {
+        char name[32];
+        snprintf(name, sizeof name, "/routines_%02d.cpp", i);
+        const std::string text = read_text(out + name);
+        size_t size = 0;
+        // A routine's text runs from its "void routine_" to the next one.
+        for (size_t at = text.find("\nvoid routine_"); at != std::string::npos; routines++) {
+            size_t next = text.find("\nvoid routine_", at + 1);
+            size_t length = (next == std::string::npos ? text.size() : next) - at;
+            size += length;
+            longest = std::max(longest, length);
+            at = next;
+        }
+        smallest = std::min(smallest, size);
+        largest = std::max(largest, size);
+    }
+    ASSERT_GT(routines, 100u);
+    // Each routine's measure holds one line end more than its text.
+    EXPECT_LE(largest - smallest, longest + routines) << "largest " << largest << ", smallest " << smallest;
     remove_tree(out);
 }
 

@@ -159,28 +159,38 @@ TEST_F(Coverage, FromResetTheProgramRunsLikeTheInterpreter) {
     EXPECT_EQ(o.cpu.pc, guest::cov_sub_0);
 }
 
-TEST_F(Coverage, UnitsDifferByAtMostOneAscendAndSpanTheWholeRange) {
+// Units are balanced by the size of their text: the longest routine first,
+// each goes to the unit with the least text so far, so two units differ by
+// less than the longest routine.
+TEST_F(Coverage, UnitsAreBalancedBySizeAndAscend) {
     const std::set<uint32_t> declared = declared_roots();
     std::vector<uint32_t> all(declared.begin(), declared.end());
     ASSERT_GE(all.size(), 32u);
     std::map<uint32_t, int> unit_of;
-    size_t smallest = SIZE_MAX, largest = 0;
+    size_t smallest = SIZE_MAX, largest = 0, longest = 0;
     for (int u = 1; u <= 16; u++) {
         char name[32];
         snprintf(name, sizeof name, "/routines_%02d.cpp", u);
+        const std::string text = read_text(std::string(HV_COVERAGE_DIR) + name);
         std::vector<uint32_t> roots = defined_roots(std::string(HV_COVERAGE_DIR) + name);
         SCOPED_TRACE(name);
         ASSERT_FALSE(roots.empty());
-        smallest = std::min(smallest, roots.size());
-        largest = std::max(largest, roots.size());
+        // A routine's text runs from its "void routine_" to the next one.
+        size_t size = 0;
+        for (size_t at = text.find("\nvoid routine_"); at != std::string::npos;) {
+            size_t next = text.find("\nvoid routine_", at + 1);
+            size_t length = (next == std::string::npos ? text.size() : next) - at;
+            size += length;
+            longest = std::max(longest, length);
+            at = next;
+        }
+        smallest = std::min(smallest, size);
+        largest = std::max(largest, size);
         EXPECT_TRUE(std::is_sorted(roots.begin(), roots.end()));
-        // Spanning the range: a unit starts among the 16 lowest roots and
-        // ends among the 16 highest.
-        EXPECT_LE(roots.front(), all[15]);
-        EXPECT_GE(roots.back(), all[all.size() - 16]);
         for (uint32_t r : roots) EXPECT_TRUE(unit_of.emplace(r, u).second) << std::hex << r << " defined twice";
     }
-    EXPECT_LE(largest - smallest, 1u);
+    // Each routine's measure holds one line end more than its text.
+    EXPECT_LE(largest - smallest, longest + all.size());
     EXPECT_EQ(unit_of.size(), all.size());
     // Every region has routines: the program ROM, the banked window and the
     // system ROM.

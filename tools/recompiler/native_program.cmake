@@ -1,39 +1,68 @@
-# hv_native_program(<target> GAME <name> [ROMS <dir>] [MISSES <file>] [DEPENDS <...>])
+# The unit count and the name of the output directory's mark stand once,
+# in unit_writer.h; the build reads them there.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unit_writer.h hv_unit_writer_lines REGEX "kRoutineUnits = |kOutputMark\\[\\] = ")
+string(REGEX MATCH "kRoutineUnits = ([0-9]+)" hv_found "${hv_unit_writer_lines}")
+set(HV_ROUTINE_UNITS ${CMAKE_MATCH_1})
+string(REGEX MATCH "kOutputMark\\[\\] = \"([^\"]+)\"" hv_found "${hv_unit_writer_lines}")
+set(HV_OUTPUT_MARK ${CMAKE_MATCH_1})
+if(NOT HV_ROUTINE_UNITS MATCHES "^[0-9]+$" OR NOT HV_OUTPUT_MARK)
+  message(FATAL_ERROR "no kRoutineUnits or kOutputMark in tools/recompiler/unit_writer.h")
+endif()
+
+# hv_generated_files(<var> <dir>): the files halvorn-recompile writes into
+# <dir> besides its mark: routines.h, entry_table.cpp and the routine units.
+function(hv_generated_files var dir)
+  set(files ${dir}/routines.h ${dir}/entry_table.cpp)
+  foreach(i RANGE 1 ${HV_ROUTINE_UNITS})
+    string(LENGTH "${i}" digits)
+    if(digits LESS 2)
+      set(i 0${i})
+    endif()
+    list(APPEND files ${dir}/routines_${i}.cpp)
+  endforeach()
+  set(${var} ${files} PARENT_SCOPE)
+endfunction()
+
+# hv_native_program(<target> GAME <name> [ROMS <dir>] [MISSES <files...>] [DEPENDS <...>])
 # Builds a program from routines that halvorn-recompile generates at build
 # time into the build tree (never the source tree). Without ROMS the
-# program gets the empty entry table and interprets everything. The
-# generation re-runs when the ROM files, the miss list or the recompiler
-# change (the recompiler names the files it read in a depfile).
-# <target>_routines is an object library of the 16 routine units; the
-# target's property HV_MAIN_SOURCE names the generated main unit, for a
-# test that links the same routines under a main of its own.
+# program gets the empty entry table and interprets everything. MISSES
+# names miss lists whose addresses (merged) become roots. The generation
+# re-runs when a ROM file, the system ROM, a miss list or the recompiler
+# changes (the recompiler names the files it read in a depfile against its
+# mark, the rule's stamp); it rewrites only the files whose text changed,
+# so only those are compiled again.
+# <target>_routines is an object library of the routine units; the target's
+# property HV_MAIN_SOURCE names the generated main unit, for a test that
+# links the same routines under a main of its own, and HV_GENERATED_SOURCES
+# every generated file, for a rule that depends on the generated text
+# rather than on the program (which the runtime's own changes relink).
 function(hv_native_program target)
-  cmake_parse_arguments(arg "" "GAME;ROMS;MISSES" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "" "GAME;ROMS" "MISSES;DEPENDS" ${ARGN})
   set(out ${CMAKE_BINARY_DIR}/generated/${target})
-  set(units)
-  foreach(i 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16)
-    list(APPEND units ${out}/routines_${i}.cpp)
-  endforeach()
-  set(files ${out}/routines.h ${out}/entry_table.cpp ${units})
+  hv_generated_files(files ${out})
+  set(units ${files})
+  list(REMOVE_ITEM units ${out}/routines.h ${out}/entry_table.cpp)
+  set(stamp ${out}/${HV_OUTPUT_MARK})
   if(arg_ROMS)
     set(command --game ${arg_GAME} --rom-path ${arg_ROMS} --out ${out} --depfile ${out}.d)
-    if(arg_MISSES)
-      list(APPEND command --misses ${arg_MISSES})
-    endif()
-    add_custom_command(OUTPUT ${files}
+    foreach(list ${arg_MISSES})
+      list(APPEND command --misses ${list})
+    endforeach()
+    add_custom_command(OUTPUT ${stamp} BYPRODUCTS ${files}
       COMMAND halvorn-recompile ${command}
       DEPENDS halvorn-recompile ${arg_MISSES} ${arg_DEPENDS}
       DEPFILE ${out}.d
       COMMENT "recompiling ${arg_GAME} for ${target}" VERBATIM)
   else()
-    add_custom_command(OUTPUT ${files}
+    add_custom_command(OUTPUT ${stamp} BYPRODUCTS ${files}
       COMMAND halvorn-recompile --game ${arg_GAME} --empty --out ${out}
       DEPENDS halvorn-recompile
       COMMENT "writing the interpreter-only main of ${target}" VERBATIM)
   endif()
   # One target runs the generation; the ones that compile its output wait
   # for it, so the rule never runs twice at once.
-  add_custom_target(${target}_generate DEPENDS ${files})
+  add_custom_target(${target}_generate DEPENDS ${stamp})
   add_library(${target}_routines OBJECT ${units} ${out}/routines.h)
   target_link_libraries(${target}_routines PRIVATE hv_runtime)
   add_dependencies(${target}_routines ${target}_generate)
@@ -41,5 +70,5 @@ function(hv_native_program target)
   target_link_libraries(${target} PRIVATE ${target}_routines hv_runtime)
   add_dependencies(${target} ${target}_generate)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
-    HV_MAIN_SOURCE ${out}/entry_table.cpp)
+    HV_MAIN_SOURCE ${out}/entry_table.cpp HV_GENERATED_SOURCES "${files}")
 endfunction()

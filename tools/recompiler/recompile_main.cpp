@@ -2,16 +2,20 @@
 // routines. It reads the program ROM image and the system ROM through the
 // runtime's own loaders and memory map (so it translates exactly the bytes
 // the runtime maps), decodes with the interpreter's pattern table, takes
-// roots from the vectors and an optional miss list, and writes the build's
-// generated sources: 16 routine units, their header and the main unit.
-// --empty writes the same sources with no routines (an interpreter-only
-// program); --depfile names the files read, for the build's dependencies.
+// roots from the vectors and the miss lists, and writes the build's
+// generated sources into its own output directory (unit_writer.h): the
+// routine units, their header and the main unit. --empty writes the same
+// sources with no routines (an interpreter-only program); --depfile names
+// the files read, for the build's dependencies; --misses may be given more
+// than once (the lists' addresses are merged).
 //
 //   halvorn-recompile --game NAME --rom-path DIR [--bios-path DIR] [--bios FILE]
-//                     [--misses FILE] [--depfile FILE] --out DIR
+//                     [--misses FILE]... [--depfile FILE] --out DIR
 //   halvorn-recompile --game NAME --empty --out DIR
-#include <cctype>
-#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,9 +36,8 @@ namespace {
 
 const char kUsage[] =
     "usage: halvorn-recompile --game NAME --rom-path DIR [--bios-path DIR] [--bios FILE]\n"
-    "                         [--misses FILE] [--depfile FILE] --out DIR\n"
+    "                         [--misses FILE]... [--depfile FILE] --out DIR\n"
     "       halvorn-recompile --game NAME --empty --out DIR\n";
-const char kMissingRoms[] = "error: missing ROM files; see docs/running.md for the expected set\n";
 constexpr int kMaxRoutineInstructions = 1024;
 
 struct Arguments {
@@ -42,7 +45,7 @@ struct Arguments {
     const char* rom_path = nullptr;
     const char* bios_path = nullptr;
     const char* bios_file = "sp-s2.sp1";
-    const char* misses = nullptr;
+    std::vector<const char*> misses;
     const char* out = nullptr;
     const char* depfile = nullptr;
     bool empty = false;
@@ -60,7 +63,11 @@ bool parse_arguments(int argc, char** argv, Arguments* a) {
         if (!strcmp(arg, "--rom-path")) slot = &a->rom_path;
         if (!strcmp(arg, "--bios-path")) slot = &a->bios_path;
         if (!strcmp(arg, "--bios")) slot = &a->bios_file;
-        if (!strcmp(arg, "--misses")) slot = &a->misses;
+        if (!strcmp(arg, "--misses")) {
+            if (i + 1 >= argc) return false;
+            a->misses.push_back(argv[++i]);
+            continue;
+        }
         if (!strcmp(arg, "--out")) slot = &a->out;
         if (!strcmp(arg, "--depfile")) slot = &a->depfile;
         if (!slot || i + 1 >= argc) return false;
@@ -77,17 +84,18 @@ uint32_t read_mapped_long(uint32_t address) {
 }
 
 // Maps the set's program ROM and the system ROM as the runtime does, with
-// the cartridge's own bytes on page 0 and bank 0 in the window.
+// the cartridge's own bytes on page 0 and bank 0 in the window; the loads
+// and their messages are the runtime's. The images stay mapped until exit.
 bool map_roms(const Arguments& a, const GameSet& set) {
     uint8_t* p_image = load_rom_layout(a.rom_path, &set);
     uint64_t system_size = 0;
     uint8_t* system_rom = load_rom_file(a.bios_path, a.bios_file, kSystemRomSize, &system_size);
-    if (!p_image || !system_rom) {
-        fputs(kMissingRoms, stderr);
-        return false;
-    }
-    if (system_size < kSystemRomSize) {
-        fprintf(stderr, "error: %s is not a 128 KB system ROM\n", a.bios_file);
+    bool ok = p_image && system_rom;
+    if (!ok) fputs(kMissingRoms, stderr);
+    ok = ok && system_rom_fits(a.bios_file, system_size);
+    if (!ok) {
+        free(p_image);
+        free(system_rom);
         return false;
     }
     byteswap16(system_rom, kSystemRomSize);
@@ -104,17 +112,23 @@ void add_vector_roots(std::vector<uint32_t>* roots) {
         for (uint32_t v = 1; v < 64; v++) roots->push_back(read_mapped_long(base + 4 * v));
 }
 
-// One "%06X" address per line; anything else stops the run. An address
-// the recompiler cannot translate (work RAM, odd, outside the three
-// regions, STOP, RESET or 0xF620-0xF627) is skipped with a warning.
+// The runtime's miss list: address lines and blank lines
+// (parse_miss_line); any other line stops the run, and so does a list that
+// is not a regular file (a FIFO would block the build). An address the
+// recompiler cannot translate (work RAM, odd, outside the three regions,
+// STOP, RESET or 0xF620-0xF627) is skipped with a warning.
 bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
-    FILE* f = fopen(path, "rb");
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    FILE* f = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "rb") : nullptr;
     if (!f) {
+        if (fd >= 0) close(fd);
         fprintf(stderr, "error: cannot open %s\n", path);
         return false;
     }
     std::string line;
-    int number = 0, got;
+    long long number = 0;
+    int got;
     bool ok = true;
     while (ok && (got = read_text_line(f, &line)) != 0) {
         number++;
@@ -124,18 +138,16 @@ bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
             ok = false;
             break;
         }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        char* end = nullptr;
-        errno = 0;
-        unsigned long v = line.empty() ? 0 : strtoul(line.c_str(), &end, 16);
-        if (line.empty() || !isxdigit((unsigned char)line[0]) || *end || errno || v > 0xFFFFFFFFul) {
-            fprintf(stderr, "error: %s:%d: not a hexadecimal address\n", path, number);
+        uint32_t address = 0;
+        MissLineKind kind = parse_miss_line(line, &address);
+        if (kind == kMissLineBlank) continue;
+        if (kind != kMissLineAddress) {
+            fprintf(stderr, "error: %s:%lld: not a hexadecimal address\n", path, number);
             ok = false;
             break;
         }
-        uint32_t address = (uint32_t)v;
         if (!translatable_address(address) || is_stub(decode_instruction(address, peek_word).kind)) {
-            fprintf(stderr, "warning: %s:%d: $%06X cannot be translated; skipped\n", path, number, address);
+            fprintf(stderr, "warning: %s:%lld: $%06X cannot be translated; skipped\n", path, number, address);
             continue;
         }
         roots->push_back(address);
@@ -148,20 +160,15 @@ bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
     return ok;
 }
 
-// "OUT/entry_table.cpp: the files read", for the build to re-run on change.
+// "OUT/MARK: the files read", for the build to re-run the generation when
+// one of them changes: the mark is the rule's stamp, rewritten by every run.
 bool write_depfile(const Arguments& a, const GameSet& set) {
-    FILE* f = fopen(a.depfile, "w");
-    if (!f) {
-        fprintf(stderr, "error: cannot write %s\n", a.depfile);
-        return false;
-    }
-    fprintf(f, "%s/entry_table.cpp:", a.out);
+    std::string text = std::string(a.out) + "/" + kOutputMark + ":";
     for (const RomLayoutEntry& row : set.p_layout)
-        if (row.file) fprintf(f, " %s/%s", a.rom_path, row.file);
-    fprintf(f, " %s/%s", a.bios_path, a.bios_file);
-    if (a.misses) fprintf(f, " %s", a.misses);
-    fputc('\n', f);
-    return fclose(f) == 0;
+        if (row.file) text += std::string(" ") + a.rom_path + "/" + row.file;
+    text += std::string(" ") + a.bios_path + "/" + a.bios_file;
+    for (const char* list : a.misses) text += std::string(" ") + list;
+    return replace_file(a.depfile, text + "\n");
 }
 
 }  // namespace
@@ -190,13 +197,21 @@ int main(int argc, char** argv) {
         input.read_word = peek_word;
         input.max_instructions = kMaxRoutineInstructions;
         add_vector_roots(&input.roots);
-        if (args.misses && !read_miss_list(args.misses, &input.roots)) return 1;
+        for (const char* list : args.misses)
+            if (!read_miss_list(list, &input.roots)) return 1;
         routines = plan_coverage(input);
     }
-    if (write_output(args.out, record, routines) != 0) return 1;
+    // The depfile stands before the output's stamp is renewed, so a build
+    // never sees a new stamp without the inputs it came from.
+    if (!claim_output(args.out)) return 1;
     if (args.depfile && !args.empty && !write_depfile(args, *set)) return 1;
+    if (write_output(args.out, record, routines) != 0) return 1;
     size_t entries = 0;
     for (const RoutinePlan& r : routines) entries += r.entries.size();
     printf("halvorn-recompile: %s: %zu routines, %zu entry points\n", set->short_name, routines.size(), entries);
+    if (fflush(stdout) != 0) {
+        fputs("error: cannot write the standard output\n", stderr);
+        return 1;
+    }
     return 0;
 }

@@ -1,0 +1,99 @@
+#!/bin/sh
+# Shows from the build's own log that a rebuild regenerates and compiles
+# only what changed, on the demo's two generated programs:
+#   1. touching runtime/video/render.cpp compiles render.cpp and relinks the
+#      programs, but runs no generation, compiles no generated unit and
+#      records no miss list;
+#   2. touching a recompiler source regenerates both programs, but compiles
+#      no generated unit (their text is the same) and records no miss list;
+#   3. changing one byte of the demo's P1 ROM (the immediate of a MOVEQ)
+#      regenerates halvorn-demo-first and compiles exactly the unit that
+#      holds that instruction; the byte is then put back and the build run
+#      again, which restores the previous units.
+# Usage: scripts/check-rebuild.sh [BUILD_DIR] (default build; configured
+# already). JOBS bounds the build's jobs (default 3). Needs a first full
+# build (made here if missing); the three rebuilds then take a minute or two.
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build}
+jobs=${JOBS:-3}
+log=$build/check-rebuild.log
+units='generated/halvorn-demo[a-z-]*/routines_[0-9]*\.cpp\.o'
+linked='Linking CXX executable [./]*(halvorn-demo[a-z-]*|halvorn-recompile)$'
+
+fail() {
+  echo "check-rebuild: FAILED: $*" >&2
+  exit 1
+}
+
+# Builds everything; the log of this build alone is in $log.
+build_all() {
+  cmake --build "$build" -j "$jobs" > "$log" 2>&1 || { cat "$log"; fail "the build failed"; }
+}
+
+# What the last build's log says about generation, units and miss lists.
+show() {
+  echo "  $1:"
+  lines=$(grep -E "recompiling|$units|recording the demo's miss list|$linked" "$log" || true)
+  if [ -n "$lines" ]; then
+    echo "$lines" | sed 's/^/    /'
+  else
+    echo "    (no generation, no generated unit, no miss list, no program relinked)"
+  fi
+}
+
+echo "check-rebuild: bringing $build up to date"
+build_all
+
+echo "check-rebuild: 1. touch runtime/video/render.cpp"
+touch runtime/video/render.cpp
+build_all
+show "rebuilt"
+grep -q 'render\.cpp\.o' "$log" || fail "render.cpp was not compiled"
+grep -qE 'Linking CXX executable [./]*halvorn-demo$' "$log" || fail "halvorn-demo was not relinked"
+! grep -qE 'Linking CXX executable [./]*halvorn-recompile$' "$log" || fail "the recompiler was relinked"
+! grep -q 'recompiling' "$log" || fail "a generation ran"
+! grep -qE "$units" "$log" || fail "a generated unit was compiled"
+! grep -q "recording the demo's miss list" "$log" || fail "the miss list was recorded again"
+
+echo "check-rebuild: 2. touch tools/recompiler/unit_writer.cpp"
+touch tools/recompiler/unit_writer.cpp
+build_all
+show "rebuilt"
+grep -q 'recompiling demo for halvorn-demo-first' "$log" || fail "halvorn-demo-first was not regenerated"
+grep -q 'recompiling demo for halvorn-demo$' "$log" || fail "halvorn-demo was not regenerated"
+! grep -qE "$units" "$log" || fail "a generated unit was compiled though no text changed"
+! grep -q "recording the demo's miss list" "$log" || fail "the miss list was recorded again"
+
+echo "check-rebuild: 3. change one byte of $build/demo-roms/hd-p1.p1"
+rom=$build/demo-roms/hd-p1.p1
+first=$build/generated/halvorn-demo-first
+# The first "moveq #$0, Dn" of the first program: its unit, its address.
+found=$(grep -H -m1 -E '^    // [0-9A-F]{6}  moveq   #\$0, D[0-7]$' "$first"/routines_*.cpp | head -n 1)
+[ -n "$found" ] || fail "no moveq #\$0 in $first"
+unit=$(basename "${found%%:*}")
+address=$(echo "$found" | sed -E 's/.*\/\/ ([0-9A-F]{6}) .*/\1/')
+# The file holds the image byte-swapped: the instruction's low byte (the
+# immediate) is the file's byte at the instruction's own (even) offset.
+offset=$(printf '%d' "0x$address")
+byte=$(od -An -tx1 -j "$offset" -N 2 "$rom" | tr -d ' \n')
+[ "${byte%??}" = 00 ] || fail "unexpected bytes $byte at $address"
+cp -p "$rom" "$rom.check-rebuild"
+trap 'mv -f "$rom.check-rebuild" "$rom" 2>/dev/null || true' EXIT
+printf '\001' | dd of="$rom" bs=1 seek="$offset" conv=notrunc status=none
+echo "  \$$address (in $unit): moveq #\$0 becomes moveq #\$1"
+cmake --build "$build" -j "$jobs" --target halvorn-demo-first > "$log" 2>&1 || { cat "$log"; fail "the build failed"; }
+show "rebuilt"
+grep -q 'recompiling demo for halvorn-demo-first' "$log" || fail "the program was not regenerated"
+[ "$(grep -cE "$units" "$log")" = 1 ] || fail "not exactly one generated unit was compiled"
+grep -qE "generated/halvorn-demo-first/$unit\.o" "$log" || fail "$unit was not compiled"
+grep -q "moveq   #\$1" "$first/$unit" || fail "$unit does not show the new byte"
+
+echo "check-rebuild: putting the byte back"
+mv -f "$rom.check-rebuild" "$rom"
+touch "$rom"
+trap - EXIT
+build_all
+show "rebuilt"
+grep -qE "generated/halvorn-demo-first/$unit\.o" "$log" || fail "$unit was not compiled back"
+echo "check-rebuild: OK"

@@ -1,0 +1,44 @@
+// The rule of a miss-list line that the runtime's and the recompiler's
+// readers share.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/text_file.h"
+
+namespace {
+
+TEST(MissLine, EachLineIsBlankAnAddressOrOther) {
+    struct Case {
+        const char* name;
+        std::string line;
+        MissLineKind kind;
+        uint32_t address;  // for an address line
+    } cases[] = {
+        {"empty", "", kMissLineBlank, 0},
+        {"spaces and tabs", " \t  ", kMissLineBlank, 0},
+        {"a carriage return", "\r", kMissLineBlank, 0},
+        {"as written", "C00402", kMissLineAddress, 0xC00402},
+        {"lower case", "c00402", kMissLineAddress, 0xC00402},
+        {"a prefix", "0x000100", kMissLineAddress, 0x100},
+        {"an upper-case prefix", "0X1f", kMissLineAddress, 0x1F},
+        {"blanks around", " \t1f \t\r", kMissLineAddress, 0x1F},
+        {"over 24 bits", "1234567", kMissLineAddress, 0x1234567},
+        {"over 32 bits", "123456789", kMissLineAddress, 0xFFFFFFFF},
+        {"a long zero", std::string(65, '0') + "77", kMissLineAddress, 0x77},
+        {"text after the number", "60 coin", kMissLineOther, 0},
+        {"a prefix alone", "0x", kMissLineOther, 0},
+        {"a sign", "-5", kMissLineOther, 0},
+        {"a word", "not a number", kMissLineOther, 0},
+        {"two numbers", "100 200", kMissLineOther, 0},
+    };
+    for (const Case& c : cases) {
+        uint32_t address = 0;
+        EXPECT_EQ(parse_miss_line(c.line, &address), c.kind) << c.name;
+        if (c.kind == kMissLineAddress) {
+            EXPECT_EQ(address, c.address) << c.name;
+        }
+    }
+}
+
+}  // namespace
