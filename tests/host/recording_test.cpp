@@ -3,8 +3,6 @@
 // that is missing or exits early; and once the real ffmpeg, with the result
 // checked by ffprobe.
 #include <gtest/gtest.h>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include "core/runtime_main.h"
 #include "host/output.h"
 #include "sound/ym_audio.h"
+#include "support/file_checks.h"
 
 namespace {
 
@@ -26,15 +25,6 @@ std::vector<uint32_t> picture(int seed) {
     std::vector<uint32_t> p(kPixels);
     for (size_t i = 0; i < kPixels; i++) p[i] = (uint32_t)(i * 2654435761u + seed * 40503u) | 0xFF000000u;
     return p;
-}
-
-std::set<std::string> names_in(const std::string& dir) {
-    std::set<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = d ? readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-    if (d) closedir(d);
-    return names;
 }
 
 // Puts dir first on PATH for the test's lifetime.

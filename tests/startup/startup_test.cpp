@@ -3,7 +3,6 @@
 // and what they leave of the files they replace, and the end of a run by a
 // signal or with its standard error closed.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/file_checks.h"
 
 namespace {
 
@@ -483,25 +483,6 @@ TEST(Startup, SignalOutsideTheFrameLoopEndsTheProcessAtOnce) {
     ProcessResult r = wait_process(p, 10);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(SIGTERM, r.signal) << r.err;
-}
-
-std::set<std::string> names_in(const std::string& dir) {
-    std::set<std::string> names;
-    DIR* d = opendir(dir.c_str());
-    while (dirent* e = d ? readdir(d) : nullptr)
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-    if (d) closedir(d);
-    return names;
-}
-
-mode_t mode_of(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
-bool is_link(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 // A miss list in lower case, which a rewrite turns into upper case; over
