@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/unit_text.h"
 
 namespace {
 
@@ -348,17 +349,11 @@ TEST(RecompileTool, UnitsAreBalancedBySize) {
         char name[32];
         snprintf(name, sizeof name, "/routines_%02d.cpp", i);
         const std::string text = read_text(out + name);
-        size_t size = 0;
-        // A routine's text runs from its "void routine_" to the next one.
-        for (size_t at = text.find("\nvoid routine_"); at != std::string::npos; routines++) {
-            size_t next = text.find("\nvoid routine_", at + 1);
-            size_t length = (next == std::string::npos ? text.size() : next) - at;
-            size += length;
-            longest = std::max(longest, length);
-            at = next;
-        }
-        smallest = std::min(smallest, size);
-        largest = std::max(largest, size);
+        const UnitRoutines unit = measure_routines(text);
+        routines += unit.count;
+        longest = std::max(longest, unit.longest);
+        smallest = std::min(smallest, unit.size);
+        largest = std::max(largest, unit.size);
     }
     ASSERT_GT(routines, 100u);
     // Each routine's measure holds one line end more than its text.

@@ -11,6 +11,7 @@
 
 #include "core/dispatcher.h"
 #include "native_fixture.h"
+#include "support/unit_text.h"
 
 namespace {
 
@@ -175,17 +176,10 @@ TEST_F(Coverage, UnitsAreBalancedBySizeAndAscend) {
         std::vector<uint32_t> roots = defined_roots(std::string(HV_COVERAGE_DIR) + name);
         SCOPED_TRACE(name);
         ASSERT_FALSE(roots.empty());
-        // A routine's text runs from its "void routine_" to the next one.
-        size_t size = 0;
-        for (size_t at = text.find("\nvoid routine_"); at != std::string::npos;) {
-            size_t next = text.find("\nvoid routine_", at + 1);
-            size_t length = (next == std::string::npos ? text.size() : next) - at;
-            size += length;
-            longest = std::max(longest, length);
-            at = next;
-        }
-        smallest = std::min(smallest, size);
-        largest = std::max(largest, size);
+        const UnitRoutines unit = measure_routines(text);
+        longest = std::max(longest, unit.longest);
+        smallest = std::min(smallest, unit.size);
+        largest = std::max(largest, unit.size);
         EXPECT_TRUE(std::is_sorted(roots.begin(), roots.end()));
         for (uint32_t r : roots) EXPECT_TRUE(unit_of.emplace(r, u).second) << std::hex << r << " defined twice";
     }
