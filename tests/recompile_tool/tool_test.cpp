@@ -119,9 +119,9 @@ TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
     std::string out = scratch("out_roots");
     ASSERT_EQ(recompile(demo_args(out)).exit_code, 0);
     std::ofstream(out + "/marker") << "previous output";
-    EXPECT_EQ(read_text(out + "/routines.h").find("routine_0002B8"), std::string::npos);
+    EXPECT_EQ(read_text(out + "/routines.h").find("routine_0002C0"), std::string::npos);
     std::string list = scratch("list.txt");
-    std::ofstream(list) << "0002B8\n100000\n000293\n400000\nC00301\n0002BE\r\n";
+    std::ofstream(list) << "0002C0\n100000\n000293\n400000\nC00301\n0002C6\r\n";
     std::vector<std::string> args = demo_args(out);
     args.insert(args.end(), {"--misses", list});
     ProcessResult r = recompile(args);
@@ -130,9 +130,9 @@ TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
         EXPECT_NE(r.err.find("warning: " + list + skipped + " cannot be translated; skipped\n"), std::string::npos)
             << skipped << "\n" << r.err;
     std::string header = read_text(out + "/routines.h"), table = read_text(out + "/entry_table.cpp");
-    EXPECT_NE(header.find("void routine_0002B8();"), std::string::npos);
-    EXPECT_NE(header.find("void routine_0002BE();"), std::string::npos);
-    EXPECT_NE(table.find("{0x0002B8, routine_0002B8},"), std::string::npos);
+    EXPECT_NE(header.find("void routine_0002C0();"), std::string::npos);
+    EXPECT_NE(header.find("void routine_0002C6();"), std::string::npos);
+    EXPECT_NE(table.find("{0x0002C0, routine_0002C0},"), std::string::npos);
     EXPECT_EQ(table.find("{0x100000, routine"), std::string::npos);
     EXPECT_FALSE(exists(out + "/marker"));
     EXPECT_FALSE(exists(out + ".tmp." + std::to_string(getpid())));

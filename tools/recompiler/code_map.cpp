@@ -19,6 +19,17 @@ int code_region(uint32_t address) {
 
 bool translatable_address(uint32_t address) { return (address & 1) == 0 && code_region(address) != 0; }
 
+const Insn& insn_at(CodeMap* map, uint32_t address) {
+    auto node = map->nodes.find(address);
+    if (node != map->nodes.end()) return node->second.in;
+    auto it = map->probed.find(address);
+    if (it == map->probed.end()) {
+        it = map->probed.emplace(address, decode_instruction(address, map->read_word)).first;
+        map->decoded++;
+    }
+    return it->second;
+}
+
 void map_code(CodeMap* map, const std::vector<uint32_t>& roots) {
     std::deque<uint32_t> todo;
     for (uint32_t r : roots)
@@ -29,8 +40,14 @@ void map_code(CodeMap* map, const std::vector<uint32_t>& roots) {
         todo.pop_front();
         if (map->nodes.count(at)) continue;
         MapNode& node = map->nodes[at];
-        node.in = decode_instruction(at, map->read_word);
-        map->decoded++;
+        auto probe = map->probed.find(at);
+        if (probe != map->probed.end()) {
+            node.in = probe->second;
+            map->probed.erase(probe);
+        } else {
+            node.in = decode_instruction(at, map->read_word);
+            map->decoded++;
+        }
         const Insn& in = node.in;
         if (is_stub(in.kind)) continue;
         const KindInfo& kind = kind_info(in.kind);

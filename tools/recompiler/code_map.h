@@ -24,6 +24,7 @@ struct MapNode {
 struct CodeMap {
     WordReader read_word = nullptr;
     std::map<uint32_t, MapNode> nodes;   // by guest address
+    std::map<uint32_t, Insn> probed;     // decoded to judge a candidate, not (yet) reached
     size_t decoded = 0;                  // decode_instruction calls made for the map
     const MapNode* find(uint32_t address) const {
         auto it = nodes.find(address);
@@ -36,6 +37,10 @@ struct CodeMap {
 int code_region(uint32_t address);
 // An even address inside a region.
 bool translatable_address(uint32_t address);
+
+// The instruction at an address, mapped or not: a candidate root is judged
+// by it, and mapping it later takes the same decode.
+const Insn& insn_at(CodeMap* map, uint32_t address);
 
 // Adds to the map everything reachable from the roots that it does not hold
 // yet (roots that cannot be translated are skipped), decoding each new

@@ -4,20 +4,32 @@
 // or a trap is taken too, as the place the dispatcher comes back to. Every
 // constant exit target and every resume point that no routine translates
 // becomes a root of its own, so that every exit lands on an entry point
-// (work RAM and odd targets excepted: the dispatcher interprets those).
+// (work RAM and odd targets excepted: the dispatcher interprets those); so
+// does a BRA to itself, wherever it is reached.
+//
+// Where the budget runs out, the code left over is rooted once: a routine
+// from such a cut follows no edge back below its own root, and a branch
+// back there (the loop that the first routine of the chain began) is a
+// case of that first routine when it translates the target. A loop longer
+// than the budget thus gives one routine per budget's worth of it, never a
+// new routine per turn of the cut.
 #include "coverage.h"
 
 #include <deque>
 #include <iterator>
 #include <set>
 
+#include "discovery.h"
+
 namespace {
 
 struct Walk {
     const CodeMap& map;
     const CoverageInput& input;
+    std::map<uint32_t, RoutinePlan>& plans;   // the routines planned so far
     std::set<uint32_t> roots;
     std::deque<uint32_t> pending;
+    std::map<uint32_t, uint32_t> cut_origin;  // a root made by a cut: the first routine of its chain
 
     void add_root(uint32_t address) {
         if (!translatable_address(address)) return;
@@ -28,8 +40,14 @@ struct Walk {
         RoutinePlan plan;
         plan.root = root;
         plan.read_word = map.read_word;
+        auto cut = cut_origin.find(root);
+        const bool from_cut = cut != cut_origin.end();
+        const uint32_t origin = from_cut ? cut->second : root;
         std::deque<uint32_t> todo = {root};
         int count = 0;
+        auto take = [&](uint32_t to) {
+            if (!from_cut || to >= root) todo.push_back(to);
+        };
         while (!todo.empty() && count < input.max_instructions) {
             uint32_t at = todo.front();
             todo.pop_front();
@@ -37,9 +55,31 @@ struct Walk {
             const MapNode& node = map.nodes.at(at);
             plan.body[at].in = node.in;
             count++;
-            if (node.to_next) todo.push_back(node.in.next());
-            if (node.to_target) todo.push_back(node.in.target);
+            if (node.to_next) take(node.in.next());
+            if (node.to_target) take(node.in.target);
         }
+        const bool exhausted = count >= input.max_instructions;
+        const int region = code_region(root);
+        // An edge to code this routine does not translate.
+        auto leave = [&](uint32_t to) {
+            const bool inside = translatable_address(to) && code_region(to) == region;
+            if (inside && from_cut && to < root) {
+                auto first = plans.find(origin);
+                if (first != plans.end()) {
+                    auto it = first->second.body.find(to);
+                    if (it != first->second.body.end() && !is_stub(it->second.in.kind)) {
+                        first->second.resume_points.push_back(to);
+                        return;
+                    }
+                }
+                add_root(to);
+            } else if (inside && exhausted && !roots.count(to)) {
+                cut_origin[to] = origin;
+                add_root(to);
+            } else {
+                add_root(to);
+            }
+        };
         // Edges into code left untranslated become exits to roots.
         for (auto& [at, b] : plan.body) {
             const Insn& in = b.in;
@@ -48,18 +88,21 @@ struct Walk {
             uint32_t next = in.next();
             if (!kind.ends_flow) {
                 b.falls_through = plan.body.count(next) != 0;
-                if (!b.falls_through) add_root(next);
+                if (!b.falls_through) leave(next);
             }
             if (kind.resume_after) {
                 auto it = plan.body.find(next);
-                if (it != plan.body.end() && !is_stub(it->second.in.kind))
+                if (it == plan.body.end())
+                    leave(next);
+                else if (!is_stub(it->second.in.kind))
                     plan.resume_points.push_back(next);
                 else
                     add_root(next);
             }
+            if (in.kind == kBra && in.target == in.pc) add_root(in.pc);  // an idle loop: an entry point
             if (may_follow_target(in)) {
                 b.follows_target = plan.body.count(in.target) != 0;
-                if (!b.follows_target) add_root(in.target);
+                if (!b.follows_target) leave(in.target);
                 if (b.follows_target && in.target <= in.pc && !is_stub(plan.body[in.target].in.kind))
                     plan.resume_points.push_back(in.target);
             }
@@ -145,13 +188,26 @@ std::vector<RoutinePlan> plan_coverage(const CoverageInput& input) {
     CodeMap map;
     map.read_word = input.read_word;
     map_code(&map, input.roots);
-    return plan_from_map(&map, input);
+    if (!input.discover) return plan_from_map(&map, input);
+    // Discovery runs again over what its roots mapped, until it finds
+    // nothing new.
+    CoverageInput grown = input;
+    std::set<uint32_t> known(input.roots.begin(), input.roots.end());
+    for (;;) {
+        std::vector<uint32_t> fresh;
+        for (uint32_t r : discover_roots(&map))
+            if (known.insert(r).second) fresh.push_back(r);
+        if (fresh.empty()) break;
+        map_code(&map, fresh);
+        grown.roots.insert(grown.roots.end(), fresh.begin(), fresh.end());
+    }
+    return plan_from_map(&map, grown);
 }
 
 std::vector<RoutinePlan> plan_from_map(CodeMap* map, const CoverageInput& input) {
-    Walk walk{*map, input, {}, {}};
-    for (uint32_t r : input.roots) walk.add_root(r);
     std::map<uint32_t, RoutinePlan> plans;
+    Walk walk{*map, input, plans, {}, {}, {}};
+    for (uint32_t r : input.roots) walk.add_root(r);
     while (!walk.pending.empty()) {
         uint32_t root = walk.pending.front();
         walk.pending.pop_front();

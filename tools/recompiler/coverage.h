@@ -36,6 +36,7 @@ struct CoverageInput {
     WordReader read_word;
     std::vector<uint32_t> roots;   // vectors' targets and miss-list addresses
     int max_instructions;          // per routine
+    bool discover = true;          // add the roots that static discovery finds (discovery.h)
 };
 
 // All routines, ascending by root.
