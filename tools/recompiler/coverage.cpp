@@ -188,7 +188,7 @@ std::vector<RoutinePlan> plan_coverage(const CoverageInput& input) {
     CodeMap map;
     map.read_word = input.read_word;
     map_code(&map, input.roots);
-    if (!input.discover) return plan_from_map(&map, input);
+    if (!input.discover) return plan_from_map(map, input);
     // Discovery runs again over what its roots mapped, until it finds
     // nothing new.
     CoverageInput grown = input;
@@ -201,12 +201,12 @@ std::vector<RoutinePlan> plan_coverage(const CoverageInput& input) {
         map_code(&map, fresh);
         grown.roots.insert(grown.roots.end(), fresh.begin(), fresh.end());
     }
-    return plan_from_map(&map, grown);
+    return plan_from_map(map, grown);
 }
 
-std::vector<RoutinePlan> plan_from_map(CodeMap* map, const CoverageInput& input) {
+std::vector<RoutinePlan> plan_from_map(const CodeMap& map, const CoverageInput& input) {
     std::map<uint32_t, RoutinePlan> plans;
-    Walk walk{*map, input, plans, {}, {}, {}};
+    Walk walk{map, input, plans, {}, {}, {}};
     for (uint32_t r : input.roots) walk.add_root(r);
     while (!walk.pending.empty()) {
         uint32_t root = walk.pending.front();

@@ -39,11 +39,11 @@ struct CoverageInput {
     bool discover = true;          // add the roots that static discovery finds (discovery.h)
 };
 
-// All routines, ascending by root.
+// All routines, ascending by root: the code map of the roots, static
+// discovery over it (unless input.discover is false), then the routines.
 std::vector<RoutinePlan> plan_coverage(const CoverageInput& input);
-// The same from a map already built from the input's roots (the map grows
-// by whatever the routines' exits root).
-std::vector<RoutinePlan> plan_from_map(CodeMap* map, const CoverageInput& input);
+// The routines of a map that holds everything the input's roots reach.
+std::vector<RoutinePlan> plan_from_map(const CodeMap& map, const CoverageInput& input);
 // A routine of the one instruction at pc, whatever the address (test
 // fixtures): its fall-through and any branch are exits.
 RoutinePlan plan_single_instruction(uint32_t pc, WordReader read_word);

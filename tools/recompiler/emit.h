@@ -88,7 +88,8 @@ Operand take_operand(Emitter& e, const Ea& ea, int size);
 // Writes an operand without reading it (MOVE, CLR, Scc).
 void write_operand(Emitter& e, const Ea& ea, int size, const Operand& value);
 // A memory access of a byte, word or long at an address; a read gives its
-// local. Every guest write of the routines goes through write_memory.
+// local. Every guest write goes through write_memory, except the pushes of
+// BSR, JSR and PEA, which call push32.
 Operand read_memory(Emitter& e, const Operand& address, int size);
 void write_memory(Emitter& e, const Operand& address, int size, const Operand& value);
 // A long written low word first (MOVE.L and MOVEM.L to -(An)).

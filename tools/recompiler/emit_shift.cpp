@@ -59,9 +59,9 @@ void emit_shift_insn(Emitter& e, const Insn& in) {
 }
 
 void emit_bit(Emitter& e, const Insn& in) {
-    const bool reg = in.dst.mode == kEaDn;
+    const bool reg = in.dst.mode == kEaDn, bit_local = in.src.mode != kEaImm;
     std::string bit;
-    if (in.src.mode == kEaImm) {
+    if (!bit_local) {
         bit = num(in.src.value & (reg ? 31 : 7));
     } else {
         out(e, "uint32_t bit = %s & %du;", dreg(in.src.reg).c_str(), reg ? 31 : 7);
@@ -73,7 +73,7 @@ void emit_bit(Emitter& e, const Insn& in) {
         out(e, "cpu.flag_z = ((%s >> %s) & 1) == 0;", v.c_str(), bit.c_str());
     } else if (in.sub == kBtst) {
         discard_if_unused(e, kFlagZ, v);  // the read stays, its value goes
-        if (bit == "bit") out(e, "(void)bit;");
+        if (bit_local) out(e, "(void)bit;");
     }
     if (in.sub == kBtst) return;
     static const char* const forms[4] = {"", "%s ^ (1u << %s)", "%s & ~(1u << %s)", "%s | (1u << %s)"};
