@@ -73,6 +73,23 @@ o_table:
         leaf    t_o0, 0
         leaf    t_o1, 1
         leaf    n_o3, 3
+| gcc's switch: the bound in a register (moveq #2 / cmp.l d0,d1 / bcs to
+| the default), the index doubled as a long, the jump 2 bytes past its
+| extension word: three entries.
+d_word_table_gcc:
+        moveq   #2,%d1
+        cmp.l   %d0,%d1
+        bcs.s   1f
+        add.l   %d0,%d0
+        move.w  (g_table,%pc,%d0.l),%d0
+        jmp     (2,%pc,%d0.w)
+g_table:
+        .word   t_g0-g_table, t_g1-g_table, t_g2-g_table, n_g3-g_table
+1:      rts
+        leaf    t_g0, 0
+        leaf    t_g1, 1
+        leaf    t_g2, 2
+        leaf    n_g3, 3
 | Offsets added to a LEA base, guarded by cmp #1 / bls into the table.
 d_word_table_lea:
         lea     (l_table,%pc),%a0

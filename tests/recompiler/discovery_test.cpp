@@ -78,6 +78,7 @@ const Case kCases[] = {
     {"two_paths_give_both_values", "d_two_paths", {"t_path_a", "t_path_b"}, {}},
     {"word_table_pc_bound_by_cmp_bhi", "d_word_table", {"t_w0", "t_w1", "t_w2", "t_w3"}, {"n_w4"}},
     {"word_table_without_bound_ends_at_an_odd_entry", "d_word_table_open", {"t_o0", "t_o1"}, {"n_o3"}},
+    {"word_table_as_gcc_writes_it", "d_word_table_gcc", {"t_g0", "t_g1", "t_g2"}, {"n_g3"}},
     {"word_table_on_a_lea_base_bound_by_cmp_bls", "d_word_table_lea", {"t_l0", "t_l1"}, {"n_l2"}},
     {"long_pointer_table_bound_by_cmp_bcc", "d_long_table", {"t_p0", "t_p1", "t_p2"}, {"n_p3"}},
     {"constants_pea_move_movea_and_a_rom_table", "d_constants",

@@ -152,8 +152,11 @@ struct Discovery {
     // ---- jump tables
 
     // Entries the index in Dn may select at `at`, when the only way there
-    // is past a compare of Dn with an immediate and the unsigned branch
-    // that leaves for larger values; 0 when there is no such guard.
+    // is past an unsigned compare of Dn with a bound and the branch that
+    // leaves for larger values; 0 when there is no such guard. The bound is
+    // an immediate (cmp #n,Dn: Dn - n) or a register a MOVEQ set
+    // (cmp Dn,Dm: Dm - Dn, as gcc writes it), which turns the conditions
+    // round.
     int bound(uint32_t at, int dn) {
         uint32_t here = at;
         for (int i = 0; i < 8; i++) {
@@ -164,18 +167,38 @@ struct Discovery {
             const Insn& in = p->in;
             if (in.kind == kBcc) {
                 const bool fell = in.next() == here && p->to_next, taken = in.target == here && p->to_target;
-                if (fell == taken) return 0;  // both ways lead here: no guard
-                // HI and CC leave for the large values by branching, LS and
-                // CS reach the table by branching.
-                const int inclusive = (in.cond == 2 && fell) || (in.cond == 3 && taken);
-                const int exclusive = (in.cond == 4 && fell) || (in.cond == 5 && taken);
+                if (fell == taken || p->preds.size() != 1) return 0;  // both ways lead here: no guard
+                const uint32_t cmp_at = p->preds[0];
+                const Insn& cmp = map->find(cmp_at)->in;
+                if (cmp.kind != kCmp || cmp.dst.mode != kEaDn) return 0;
+                uint32_t n;
+                bool index_first;  // the compare subtracts the bound from the index
+                if (cmp.src.mode == kEaImm && cmp.dst.reg == dn) {
+                    n = cmp.src.value;
+                    index_first = true;
+                } else if (cmp.src.mode == kEaDn && cmp.src.reg == dn) {
+                    std::vector<uint32_t> v = values(cmp_at, cmp.dst.reg);
+                    if (v.size() != 1) return 0;
+                    n = v[0];
+                    index_first = false;
+                } else {
+                    return 0;
+                }
+                // Index - bound: HI and CC leave for the large values by
+                // branching, LS and CS reach the table by branching. Bound -
+                // index: CS and LS leave, CC and HI reach it.
+                const int c = in.cond;
+                int inclusive, exclusive;
+                if (index_first) {
+                    inclusive = (c == 2 && fell) || (c == 3 && taken);
+                    exclusive = (c == 4 && fell) || (c == 5 && taken);
+                } else {
+                    inclusive = (c == 5 && fell) || (c == 4 && taken);
+                    exclusive = (c == 3 && fell) || (c == 2 && taken);
+                }
                 if (!inclusive && !exclusive) return 0;
-                const MapNode* cmp_node = p->preds.size() == 1 ? map->find(p->preds[0]) : nullptr;
-                if (!cmp_node) return 0;
-                const Insn& cmp = cmp_node->in;
-                if (cmp.kind != kCmp || cmp.src.mode != kEaImm || cmp.dst.mode != kEaDn || cmp.dst.reg != dn) return 0;
-                const long n = (long)cmp.src.value + inclusive;
-                return n > 0 && n <= 4096 ? (int)n : 0;
+                const long count = (long)n + inclusive;
+                return count > 0 && count <= 4096 ? (int)count : 0;
             }
             uint16_t used, defined;
             insn_registers(in, &used, &defined);
