@@ -17,6 +17,8 @@
 #include <iterator>
 #include <set>
 
+#include "core/dispatcher.h"
+
 namespace {
 
 constexpr int kSearchSteps = 64;       // instructions looked at, back from one use
@@ -39,10 +41,12 @@ struct Discovery {
 
     // ---- what is code
 
-    // An even address of the region (or of any region when region is 0)
+    // An even address of the region (or of any region when region is 0),
+    // outside the exception vector tables (a null pointer is no code),
     // whose word is an instruction.
     bool code_address(uint32_t a, int region) {
         if (!translatable_address(a) || (region && code_region(a) != region)) return false;
+        if ((a & 0xFFFFFF00u) == 0 || (a & 0xFFFFFF00u) == kSystemRomStart) return false;
         return executes(insn_at(map, a).kind);
     }
 
