@@ -9,6 +9,9 @@
         .endm
 
         .text
+| Address 0 runs as code (an RTS), yet a null pointer in a table is no
+| code: the vector tables never are.
+n_null: rts
         .org    0x1000
 | ---- address registers with a known value at JSR and JMP -----------------
 d_lea_abs:

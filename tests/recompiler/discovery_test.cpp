@@ -82,7 +82,7 @@ const Case kCases[] = {
     {"word_table_on_a_lea_base_bound_by_cmp_bls", "d_word_table_lea", {"t_l0", "t_l1"}, {"n_l2"}},
     {"long_pointer_table_bound_by_cmp_bcc", "d_long_table", {"t_p0", "t_p1", "t_p2"}, {"n_p3"}},
     {"constants_pea_move_movea_and_a_rom_table", "d_constants",
-     {"t_pea", "t_store", "t_movea_const", "t_rom0", "t_rom1"}, {"n_data_reg", "n_rom3"}},
+     {"t_pea", "t_store", "t_movea_const", "t_rom0", "t_rom1"}, {"n_data_reg", "n_rom3", "n_null"}},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
