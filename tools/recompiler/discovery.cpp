@@ -14,6 +14,7 @@
 // instruction the map already holds.
 #include "discovery.h"
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 
@@ -126,6 +127,8 @@ struct Discovery {
         std::vector<uint32_t> v;
         int steps = kSearchSteps;
         values_before(at, reg, &v, &steps);
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
         return v;
     }
 
