@@ -116,7 +116,13 @@ struct Walk {
 // Where each instruction leaves the routine: its fall-through when the next
 // address is not translated here, its taken branch when the target is not
 // followed or is a loop head (the slice check), and every exit of its kind.
+// A routine of the banked window runs only while the first bank is
+// selected, and a write can switch the bank (through the bus, to the bank
+// register): after an instruction that wrote memory it ends when the bank
+// changed, so the next instruction comes from the new bank, as on the
+// machine; liveness then sees every flag read there.
 void decide_exits(RoutinePlan& plan) {
+    const bool banked = code_region(plan.root) == 2;
     for (auto& [at, b] : plan.body) {
         const Insn& in = b.in;
         const KindInfo& kind = kind_info(in.kind);
@@ -124,7 +130,8 @@ void decide_exits(RoutinePlan& plan) {
         b.slice_check = b.follows_target && in.target <= in.pc;
         const bool branch_exits = kind.branches && (in.kind == kBra || may_follow_target(in)) &&
                                   (!b.follows_target || b.slice_check);
-        b.exits = b.exit_after || branch_exits || (kind.ends_flow && in.kind != kBra);
+        b.bank_check = banked && b.falls_through && writes_memory(in);
+        b.exits = b.exit_after || branch_exits || b.bank_check || (kind.ends_flow && in.kind != kBra);
     }
 }
 

@@ -20,6 +20,7 @@ struct BodyInsn {
     // Decided once here, emitted as planned:
     bool exit_after = false;       // the instruction continues at in.next(), which is not translated here: an exit
     bool slice_check = false;      // the taken branch is a loop (target at or below it): the slice check first
+    bool bank_check = false;       // a write in the banked window: the routine ends here if the bank changed
     bool exits = false;            // some path leaves the routine here (all flags are seen there)
     unsigned live_after = kFlagsAll;  // flags some later reader may still see
 };

@@ -550,6 +550,21 @@ void flag_effect(const Insn& in, unsigned* reads, unsigned* kills) {
     }
 }
 
+bool writes_memory(const Insn& in) {
+    const EaMode m = in.dst.mode;
+    const bool memory = m >= kEaAi && m <= kEaAbsL;
+    switch (in.kind) {
+    case kMovem:
+    case kMovep: return in.left;
+    case kLink: return true;
+    case kBitOp: return memory && in.sub != kBtst;
+    default: {
+        const OperandRole role = kind_info(in.kind).dst;
+        return memory && (role == kRoleDef || role == kRoleUseDef);
+    }
+    }
+}
+
 void insn_registers(const Insn& in, uint16_t* used, uint16_t* defined) {
     const KindInfo& k = kind_info(in.kind);
     *used = *defined = 0;

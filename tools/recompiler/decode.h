@@ -123,6 +123,10 @@ bool constant_call_target(const Insn& in, uint32_t* target);
 
 // Flags the instruction reads, and flags it always overwrites.
 void flag_effect(const Insn& in, unsigned* reads, unsigned* kills);
+// The instruction writes guest memory through an operand (a memory
+// destination, MOVEM or MOVEP to memory, LINK's push); the pushes of calls
+// and PEA are not counted.
+bool writes_memory(const Insn& in);
 // Registers the instruction reads and writes, D0-D7 as bits 0-7 and A0-A7 as
 // bits 8-15: its operands by their roles, the address registers of memory
 // operands (stepped ones written too), MOVEM's list, A7 of pushes and pops.

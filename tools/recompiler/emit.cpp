@@ -73,6 +73,11 @@ void emit_instruction(Emitter& e, const BodyInsn& b) {
         fprintf(stderr, "fatal: no rendering for the word %04X at $%06X\n", in.op, in.pc);
         abort();
     }
+    if (b.bank_check) {
+        open_block(e, "if (bank_offset) {");
+        exit_to(e, in.next());
+        close_block(e);
+    }
 }
 
 void vline(Emitter& e, const char* format, va_list args) {
