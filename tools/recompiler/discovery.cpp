@@ -8,10 +8,11 @@
 // compare and branch that guard its index allow, where the table load is
 // reached only past one; otherwise while each entry is a code address, up
 // to a cap. A code address is even, inside the jump's own region (any
-// region for a constant) and its word is an instruction; a constant must
-// also begin a run of instructions that reaches the end of its flow without
-// a word the 68000 does not execute, and must not fall inside an
-// instruction the map already holds.
+// region for a long pointer or a constant), outside the exception vector
+// tables, and its word is an instruction; a constant must also begin a run
+// of instructions that ends its flow, or joins code the map holds, without
+// a word the 68000 does not execute and without running into the middle
+// of an instruction the map holds.
 #include "discovery.h"
 
 #include <algorithm>

@@ -13,8 +13,9 @@
 
 #include "code_map.h"
 
-// Candidate roots from the instructions of the map, ascending, each once;
-// none is mapped yet as an instruction of its own. Reads the map (and the
-// guest words of tables through its reader), adds nothing to it but the
-// probes of the candidates it judged.
+// Candidate roots from the instructions of the map, ascending, each once
+// (an address the map already holds may be among them: reached by some
+// edge, it still becomes a root). Reads the map, and the guest words of
+// tables through its reader; adds nothing to it but the probes of the
+// candidates it judged.
 std::vector<uint32_t> discover_roots(CodeMap* map);
