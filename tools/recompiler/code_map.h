@@ -4,8 +4,10 @@
 // instruction to the next address (where control continues or comes back
 // after a call, an SR write or a trap) and to the branch target the
 // routine may follow; constant call and jump targets, and edges that leave
-// the region, are roots of their own and mapped from there. Planning and
-// the analyses read the map and never decode.
+// the region, are roots of their own and mapped from there. Planning reads
+// the map and never decodes; an analysis judging a candidate decodes it
+// through the map (insn_at), which keeps that decode for when the
+// candidate is mapped, so no address is decoded twice.
 #pragma once
 #include <cstddef>
 #include <cstdint>
