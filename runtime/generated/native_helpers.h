@@ -9,8 +9,10 @@
 // the low bits and the helper ignores the rest. Arguments come source
 // first, then destination (value, then count for shifts); the result is
 // d op s. Flag bytes are always stored as 0 or 1.
-// Each rule is written once, in native_rules, over the operand width; a
-// named helper is its rule at one size.
+// Each rule is written once, in native_rules, over the operand width and a
+// store mask (the flags it writes; a routine leaves out the flags that no
+// later instruction reads); a named helper is its rule at one size with
+// every flag stored.
 #pragma once
 #include <cstdint>
 
@@ -25,6 +27,9 @@
 // that helper, as it would had the helper been written out.
 
 namespace native_rules {
+
+// Store masks: the flags a rule writes (the recompiler's flag bits).
+constexpr unsigned kStoreC = 1, kStoreV = 2, kStoreZ = 4, kStoreN = 8, kStoreX = 16, kStoreAll = 31;
 
 // The host types of a guest width: its unsigned and signed operand and a
 // type wide enough for the carry out of the top bit or for X above it.
@@ -55,17 +60,25 @@ inline __attribute__((always_inline)) uint8_t top(uint32_t v) {
 
 // N and Z of a result. Extend: Z is only ever cleared, so a chain of
 // ADDX or SUBX tests the whole multi-word value.
-template <int W, bool Extend>
+template <int W, bool Extend, unsigned Live = kStoreAll>
 inline __attribute__((always_inline)) void set_nz(uint32_t r) {
-    cpu.flag_n = top<W>(r);
-    if constexpr (Extend)
+    if constexpr ((Live & kStoreN) != 0) cpu.flag_n = top<W>(r);
+    if constexpr ((Live & kStoreZ) == 0)
+        return;
+    else if constexpr (Extend)
         cpu.flag_z &= r == 0;
     else
-        cpu.flag_z = r == 0;
+        cpu.flag_z = (r & Width<W>::mask) == 0;
+}
+
+// Stores a flag when the mask holds it.
+template <unsigned Live, unsigned Flag>
+inline __attribute__((always_inline)) void store(uint8_t& flag, uint8_t value) {
+    if constexpr ((Live & Flag) != 0) flag = value;
 }
 
 // r = d + s (+ X when Extend); C = X = the carry out of the top bit.
-template <int W, bool Extend>
+template <int W, bool Extend, unsigned Live = kStoreAll>
 inline __attribute__((always_inline)) uint32_t add(uint32_t s, uint32_t d) {
     typedef typename Width<W>::Wide Wide;
     s &= Width<W>::mask;
@@ -74,16 +87,18 @@ inline __attribute__((always_inline)) uint32_t add(uint32_t s, uint32_t d) {
     uint32_t r = (uint32_t)sum & Width<W>::mask;
     // The carry is bit W of the wide sum; a long without X has it as r < d,
     // which the host reads off its own carry flag.
-    cpu.flag_x = cpu.flag_c = W == 32 && !Extend ? (uint8_t)(r < d) : (uint8_t)(sum >> W);
-    set_nz<W, Extend>(r);
-    cpu.flag_v = top<W>((s ^ r) & (d ^ r));
+    const uint8_t carry = W == 32 && !Extend ? (uint8_t)(r < d) : (uint8_t)(sum >> W);
+    store<Live, kStoreX>(cpu.flag_x, carry);
+    store<Live, kStoreC>(cpu.flag_c, carry);
+    set_nz<W, Extend, Live>(r);
+    store<Live, kStoreV>(cpu.flag_v, top<W>((s ^ r) & (d ^ r)));
     return r;
 }
 
 // r = d - s (- X when Extend); C = the borrow, s (+ X) > d, summed in the
 // wide type so that it cannot overflow. WritesX: false for CMP, which
 // leaves X.
-template <int W, bool Extend, bool WritesX>
+template <int W, bool Extend, bool WritesX, unsigned Live = kStoreAll>
 inline __attribute__((always_inline)) uint32_t sub(uint32_t s, uint32_t d) {
     typedef typename Width<W>::Wide Wide;
     s &= Width<W>::mask;
@@ -91,19 +106,25 @@ inline __attribute__((always_inline)) uint32_t sub(uint32_t s, uint32_t d) {
     Wide sx = (Wide)s + (Extend ? cpu.flag_x : 0);
     uint32_t r = (uint32_t)(d - sx) & Width<W>::mask;
     uint8_t borrow = sx > d;
-    cpu.flag_c = borrow;
-    if constexpr (WritesX) cpu.flag_x = borrow;
-    set_nz<W, Extend>(r);
-    cpu.flag_v = top<W>((s ^ d) & (r ^ d));
+    store<Live, kStoreC>(cpu.flag_c, borrow);
+    if constexpr (WritesX) store<Live, kStoreX>(cpu.flag_x, borrow);
+    set_nz<W, Extend, Live>(r);
+    store<Live, kStoreV>(cpu.flag_v, top<W>((s ^ d) & (r ^ d)));
     return r;
 }
 
+// NEG and NEGX: 0 - v (- X).
+template <int W, bool Extend, unsigned Live = kStoreAll>
+inline __attribute__((always_inline)) uint32_t neg(uint32_t v) {
+    return sub<W, Extend, true, Live>(v, 0);
+}
+
 // N and Z of v, V and C cleared, X kept: MOVE, TST, the logic operations.
-template <int W>
+template <int W, unsigned Live = kStoreAll>
 inline __attribute__((always_inline)) uint32_t logic(uint32_t v) {
-    cpu.flag_n = top<W>(v);
-    cpu.flag_z = (v & Width<W>::mask) == 0;
-    cpu.flag_v = cpu.flag_c = 0;
+    set_nz<W, false, Live>(v);
+    store<Live, kStoreV>(cpu.flag_v, 0);
+    store<Live, kStoreC>(cpu.flag_c, 0);
     return v;
 }
 
@@ -115,19 +136,19 @@ inline __attribute__((always_inline)) uint32_t logic(uint32_t v) {
 
 // A shift's result r with its flags: c the bit shifted out last, v the
 // overflow, n the count.
-template <int W>
+template <int W, unsigned Live>
 inline __attribute__((always_inline)) uint32_t shifted(uint32_t r, uint8_t c, uint8_t v, uint32_t n) {
-    cpu.flag_c = c;
-    cpu.flag_x = n ? c : cpu.flag_x;
-    cpu.flag_v = v;
-    set_nz<W, false>(r);
+    store<Live, kStoreC>(cpu.flag_c, c);
+    store<Live, kStoreX>(cpu.flag_x, n ? c : cpu.flag_x);
+    store<Live, kStoreV>(cpu.flag_v, v);
+    set_nz<W, false, Live>(r);
     return r;
 }
 
 // LSL, and ASL when Arith: V is set when the sign changed at some step,
 // that is the top n + 1 bits of v are not all equal; from n = W on, any
 // set bit has been through the sign.
-template <int W, bool Arith>
+template <int W, bool Arith, unsigned Live = kStoreAll>
 inline __attribute__((always_inline)) uint32_t shift_left(uint32_t v, uint32_t n) {
     const uint32_t mask = Width<W>::mask;
     v &= mask;
@@ -136,58 +157,60 @@ inline __attribute__((always_inline)) uint32_t shift_left(uint32_t v, uint32_t n
     uint32_t r = (uint32_t)t & mask;
     uint8_t c = (uint8_t)((t >> W) & 1);
     if constexpr (!Arith) {
-        return shifted<W>(r, c, 0, n);
+        return shifted<W, Live>(r, c, 0, n);
     } else {
         // Written out rather than through shifted: with C and X stored
         // first the compiler keeps the overflow test to two branches.
-        cpu.flag_c = c;
-        cpu.flag_x = n ? c : cpu.flag_x;
-        uint32_t sign_run = n < W ? (mask << (W - 1 - n)) & mask : mask;
-        uint32_t bits = v & sign_run;
-        cpu.flag_v = n == 0 ? 0 : n < W ? bits != 0 && bits != sign_run : v != 0;
-        set_nz<W, false>(r);
+        store<Live, kStoreC>(cpu.flag_c, c);
+        store<Live, kStoreX>(cpu.flag_x, n ? c : cpu.flag_x);
+        if constexpr ((Live & kStoreV) != 0) {
+            uint32_t sign_run = n < W ? (mask << (W - 1 - n)) & mask : mask;
+            uint32_t bits = v & sign_run;
+            cpu.flag_v = n == 0 ? 0 : n < W ? bits != 0 && bits != sign_run : v != 0;
+        }
+        set_nz<W, false, Live>(r);
         return r;
     }
 }
 
 // ASR: the sign-extended value shifted by at most 63 keeps copies of the
 // sign, so a count at or beyond W gives the sign fill and the sign as C.
-template <int W>
+template <int W, unsigned Live = kStoreAll>
 inline __attribute__((always_inline)) uint32_t shift_right_arith(uint32_t v, uint32_t n) {
     n &= 63;
     int64_t sv = (typename Width<W>::Signed)(typename Width<W>::Unsigned)v;
     uint8_t c = n ? (uint8_t)((sv >> (n - 1)) & 1) : 0;
-    return shifted<W>((uint32_t)(sv >> n) & Width<W>::mask, c, 0, n);
+    return shifted<W, Live>((uint32_t)(sv >> n) & Width<W>::mask, c, 0, n);
 }
 
 // LSR.
-template <int W>
+template <int W, unsigned Live = kStoreAll>
 inline __attribute__((always_inline)) uint32_t shift_right_logic(uint32_t v, uint32_t n) {
     n &= 63;
     uint64_t t = (uint64_t)(v & Width<W>::mask) << 1 >> n;
-    return shifted<W>((uint32_t)(t >> 1), (uint8_t)(t & 1), 0, n);
+    return shifted<W, Live>((uint32_t)(t >> 1), (uint8_t)(t & 1), 0, n);
 }
 
 // ROL and ROR: by the count modulo W; X is never changed. C is the bit
 // that came round last, or 0 for a count of 0 (a multiple of W still sets
-// it).
-template <int W, bool Left>
+// it). The turn back by W - k is masked to the width, so a turn by 0 shifts
+// by nothing at every width.
+template <int W, bool Left, unsigned Live = kStoreAll>
 inline __attribute__((always_inline)) uint32_t rotate(uint32_t v, uint32_t n) {
-    static_assert(W < 32, "the turn by W - k must stay below the host width");
     v &= Width<W>::mask;
     n &= 63;
-    uint32_t k = n & (W - 1);
-    uint32_t r = (Left ? (v << k) | (v >> (W - k)) : (v >> k) | (v << (W - k))) & Width<W>::mask;
-    cpu.flag_c = n ? (Left ? (uint8_t)(r & 1) : top<W>(r)) : 0;
-    cpu.flag_v = 0;
-    set_nz<W, false>(r);
+    uint32_t k = n & (W - 1), back = (W - k) & (W - 1);
+    uint32_t r = (Left ? (v << k) | (v >> back) : (v >> k) | (v << back)) & Width<W>::mask;
+    store<Live, kStoreC>(cpu.flag_c, n ? (Left ? (uint8_t)(r & 1) : top<W>(r)) : 0);
+    store<Live, kStoreV>(cpu.flag_v, 0);
+    set_nz<W, false, Live>(r);
     return r;
 }
 
 // ROXL and ROXR: X sits above the operand and the (W + 1)-bit value turns
 // by the count modulo W + 1. A turn by 0 leaves X:v as it is (the far
 // shift pushes every bit out of the mask), so X is kept and copied into C.
-template <int W, bool Left>
+template <int W, bool Left, unsigned Live = kStoreAll>
 inline __attribute__((always_inline)) uint32_t rotate_x(uint32_t v, uint32_t n) {
     typedef typename Width<W>::Wide Wide;
     const Wide mask_x = (Wide)Width<W>::mask << 1 | 1;
@@ -195,13 +218,55 @@ inline __attribute__((always_inline)) uint32_t rotate_x(uint32_t v, uint32_t n) 
     Wide t = (Wide)cpu.flag_x << W | (v & Width<W>::mask);
     Wide turned = (Left ? (t << k) | (t >> (W + 1 - k)) : (t >> k) | (t << (W + 1 - k))) & mask_x;
     uint32_t r = (uint32_t)turned & Width<W>::mask;
-    cpu.flag_x = cpu.flag_c = (uint8_t)(turned >> W);
-    cpu.flag_v = 0;
-    set_nz<W, false>(r);
+    store<Live, kStoreX>(cpu.flag_x, (uint8_t)(turned >> W));
+    store<Live, kStoreC>(cpu.flag_c, (uint8_t)(turned >> W));
+    store<Live, kStoreV>(cpu.flag_v, 0);
+    set_nz<W, false, Live>(r);
+    return r;
+}
+
+// ABCD and SBCD. N and V are undefined on the chip; here N is bit 7 of the
+// result and V bit 7 of (result AND NOT the low-digit sum or difference),
+// as in the interpreter. A negative low-digit difference wraps above 9 as
+// an unsigned number and is adjusted like any digit over 9; a negative
+// total sets the borrow.
+template <bool Subtract, unsigned Live = kStoreAll>
+inline __attribute__((always_inline)) uint32_t decimal(uint32_t s, uint32_t d) {
+    s &= 0xFF;
+    d &= 0xFF;
+    uint32_t lo, r;
+    uint8_t carry;
+    if constexpr (!Subtract) {
+        lo = (s & 0xF) + (d & 0xF) + cpu.flag_x;
+        uint32_t sum = s + d + cpu.flag_x + (lo > 9 ? 6 : 0);
+        carry = sum > 0x99;
+        r = (sum - (carry ? 0xA0 : 0)) & 0xFF;
+    } else {
+        lo = (d & 0xF) - (s & 0xF) - cpu.flag_x;
+        uint32_t t = (d & 0xF0) - (s & 0xF0) + (lo > 9 ? lo - 6 : lo);
+        carry = t > 0x99;
+        r = (t + (carry ? 0xA0 : 0)) & 0xFF;
+    }
+    store<Live, kStoreX>(cpu.flag_x, carry);
+    store<Live, kStoreC>(cpu.flag_c, carry);
+    set_nz<8, true, Live>(r);
+    store<Live, kStoreV>(cpu.flag_v, top<8>(r & ~lo));
     return r;
 }
 
 }  // namespace native_rules
+
+// The named helpers below, the ones the recompiler calls by name where every
+// flag they store is live; for any other size, or with dead flags, a
+// routine calls the rule of native_rules with its store mask.
+inline constexpr const char* kNativeHelperNames[] = {
+    "alu_add8",   "alu_add16",   "alu_add32",  "alu_sub8",   "alu_sub16",   "alu_sub32",
+    "alu_cmp8",   "alu_cmp16",   "alu_cmp32",  "alu_addx16", "alu_addx32",  "alu_subx8",
+    "alu_subx16", "alu_abcd",    "alu_sbcd",   "alu_neg32",  "flags_logic8", "flags_logic16",
+    "flags_logic32", "alu_asl16", "alu_asl32", "alu_asr8",   "alu_asr16",   "alu_asr32",
+    "alu_lsl8",   "alu_lsl16",   "alu_lsl32",  "alu_lsr16",  "alu_lsr32",   "alu_rol16",
+    "alu_ror16",  "alu_roxl32",  "alu_roxr8",  "alu_roxr16",
+};
 
 // ---- add, subtract, compare (s, d): the result is d op s
 
@@ -227,39 +292,13 @@ inline uint32_t alu_addx32(uint32_t s, uint32_t d) { return native_rules::add<32
 inline uint32_t alu_subx8(uint32_t s, uint32_t d) { return native_rules::sub<8, true, true>(s, d); }
 inline uint32_t alu_subx16(uint32_t s, uint32_t d) { return native_rules::sub<16, true, true>(s, d); }
 
-// N and V are undefined on the chip; here N is bit 7 of the result and V
-// bit 7 of (result AND NOT the low-digit sum), as in the interpreter.
-inline uint32_t alu_abcd(uint32_t s, uint32_t d) {
-    s &= 0xFF;
-    d &= 0xFF;
-    uint32_t lo = (s & 0xF) + (d & 0xF) + cpu.flag_x;
-    uint32_t sum = s + d + cpu.flag_x + (lo > 9 ? 6 : 0);
-    uint32_t carry = sum > 0x99;
-    uint32_t r = (sum - (carry ? 0xA0 : 0)) & 0xFF;
-    cpu.flag_x = cpu.flag_c = (uint8_t)carry;
-    native_rules::set_nz<8, true>(r);
-    cpu.flag_v = native_rules::top<8>(r & ~lo);
-    return r;
-}
-// A negative low-digit difference wraps above 9 as an unsigned number and
-// is adjusted like any digit over 9; a negative total sets the borrow.
-inline uint32_t alu_sbcd(uint32_t s, uint32_t d) {
-    s &= 0xFF;
-    d &= 0xFF;
-    uint32_t lo = (d & 0xF) - (s & 0xF) - cpu.flag_x;
-    uint32_t t = (d & 0xF0) - (s & 0xF0) + (lo > 9 ? lo - 6 : lo);
-    uint32_t borrow = t > 0x99;
-    uint32_t r = (t + (borrow ? 0xA0 : 0)) & 0xFF;
-    cpu.flag_x = cpu.flag_c = (uint8_t)borrow;
-    native_rules::set_nz<8, true>(r);
-    cpu.flag_v = native_rules::top<8>(r & ~lo);
-    return r;
-}
+inline uint32_t alu_abcd(uint32_t s, uint32_t d) { return native_rules::decimal<false>(s, d); }
+inline uint32_t alu_sbcd(uint32_t s, uint32_t d) { return native_rules::decimal<true>(s, d); }
 
 // ---- one operand
 
 // NEG is 0 - v: C = X = (v is not 0), V = top of (v AND r).
-inline uint32_t alu_neg32(uint32_t v) { return native_rules::sub<32, false, true>(v, 0); }
+inline uint32_t alu_neg32(uint32_t v) { return native_rules::neg<32, false>(v); }
 
 inline uint32_t flags_logic8(uint32_t v) { return native_rules::logic<8>(v); }
 inline uint32_t flags_logic16(uint32_t v) { return native_rules::logic<16>(v); }

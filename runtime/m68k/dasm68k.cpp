@@ -2,7 +2,8 @@
 // once from the pattern rows, the entry dasm68k_disassemble, the
 // instruction-stream fetches and the operand renderers (effective addresses,
 // immediates, signed hexadecimal) that the formatters share.
-// Guest words are read through the page tables only (verify's peek_word): a
+// Guest words are read through the page tables (verify's peek_word), or
+// through the reader a caller gives (dasm68k_disassemble_words): a
 // null page (the video chip, the I/O ports, open bus) reads 0xFFFF, so disassembling never reaches
 // a port handler and never disturbs the machine. Not re-entrant: all state is
 // static and every call overwrites it.
@@ -27,6 +28,7 @@ static char text_buffer[256];
 static char comment_buffer[64];
 static char ea_buffers[2][128];
 static int ea_buffer_index;
+static uint16_t (*word_source)(uint32_t);  // null: the page tables
 
 struct ModelRow {
     uint32_t type_bit;
@@ -43,7 +45,9 @@ static const ModelRow kModels[9] = {
 // A guest word without side effects, through the page tables (the real
 // ones while verify records a block); the guest bus is 24 bits wide whatever
 // the model's address mask.
-static uint32_t dasm68k_read16(uint32_t address) { return peek_word(address & 0xFFFFFE); }
+static uint32_t dasm68k_read16(uint32_t address) {
+    return word_source ? word_source(address & 0xFFFFFE) : peek_word(address & 0xFFFFFE);
+}
 
 static uint32_t dasm68k_read32(uint32_t address) {
     return dasm68k_read16(address) << 16 | dasm68k_read16(address + 2);
@@ -267,4 +271,12 @@ int dasm68k_disassemble(char* out, size_t out_size, uint32_t pc, int cpu_type) {
     formatter_table[dasm_opcode]();
     if (out_size) snprintf(out, out_size, "%s%s", text_buffer, comment_buffer);
     return (int)(dasm_pc - pc);
+}
+
+int dasm68k_disassemble_words(char* out, size_t out_size, uint32_t pc, int cpu_type,
+                              uint16_t (*read_word)(uint32_t address)) {
+    word_source = read_word;
+    int n = dasm68k_disassemble(out, out_size, pc, cpu_type);
+    word_source = nullptr;
+    return n;
 }

@@ -11,3 +11,7 @@
 // length in bytes (2 or more); returns 0 and leaves out untouched for a cpu
 // type outside 1-9 (1 is the plain 68000).
 int dasm68k_disassemble(char* out, size_t out_size, uint32_t pc, int cpu_type);
+// The same with guest words from read_word (an image that is not mapped,
+// such as the recompiler's), never through the page tables.
+int dasm68k_disassemble_words(char* out, size_t out_size, uint32_t pc, int cpu_type,
+                              uint16_t (*read_word)(uint32_t address));

@@ -44,8 +44,6 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!load_image(argv[1])) return 1;
-    // The disassembly comments read the guest words through the page tables.
-    for (int p = 0; p < 16; p++) read_pages[p] = image.data() + 0x10000 * p;
     interp_init();
     CoverageInput input;
     input.read_word = read_image_word;

@@ -154,9 +154,9 @@ TEST(RecompileTool, BadMissListsStopTheRunAndKeepTheOutput) {
 TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
     std::string out = scratch("out_roots");
     ASSERT_EQ(recompile(demo_args(out)).exit_code, 0);
-    EXPECT_EQ(read_text(out + "/routines.h").find("routine_0002B8"), std::string::npos);
+    EXPECT_EQ(read_text(out + "/routines.h").find("routine_0002C0"), std::string::npos);
     std::string list = scratch("list.txt");
-    std::ofstream(list) << "0002B8\n100000\n000293\n400000\nC00301\n0002BE\r\n\n  \t\n 0x0002C4 \n";
+    std::ofstream(list) << "0002C0\n100000\n000293\n400000\nC00301\n0002C6\r\n\n  \t\n 0x0002CA \n";
     std::vector<std::string> args = demo_args(out);
     args.insert(args.end(), {"--misses", list});
     ProcessResult r = recompile(args);
@@ -165,9 +165,9 @@ TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
         EXPECT_NE(r.err.find("warning: " + list + skipped + " cannot be translated; skipped\n"), std::string::npos)
             << skipped << "\n" << r.err;
     std::string header = read_text(out + "/routines.h"), table = read_text(out + "/entry_table.cpp");
-    for (const char* root : {"0002B8", "0002BE", "0002C4"})
+    for (const char* root : {"0002C0", "0002C6", "0002CA"})
         EXPECT_NE(header.find(std::string("void routine_") + root + "();"), std::string::npos) << root;
-    EXPECT_NE(table.find("{0x0002B8, routine_0002B8},"), std::string::npos);
+    EXPECT_NE(table.find("{0x0002C0, routine_0002C0},"), std::string::npos);
     EXPECT_EQ(table.find("{0x100000, routine"), std::string::npos);
     unlink(list.c_str());
     remove_tree(out);
@@ -177,16 +177,16 @@ TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
 TEST(RecompileTool, SeveralMissListsAreMerged) {
     std::string out = scratch("out_merged");
     std::string first = scratch("first.txt"), second = scratch("second.txt");
-    std::ofstream(first) << "0002B8\n0002BE\n";
-    std::ofstream(second) << "0002BE\n0002C4\n";
+    std::ofstream(first) << "0002C0\n0002C6\n";
+    std::ofstream(second) << "0002C6\n0002CA\n";
     std::vector<std::string> args = demo_args(out);
     args.insert(args.end(), {"--misses", first, "--misses", second});
     ProcessResult r = recompile(args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::string header = read_text(out + "/routines.h");
-    for (const char* root : {"0002B8", "0002BE", "0002C4"})
+    for (const char* root : {"0002C0", "0002C6", "0002CA"})
         EXPECT_NE(header.find(std::string("void routine_") + root + "();"), std::string::npos) << root;
-    std::ofstream(first) << "0002B8\nzz\n";
+    std::ofstream(first) << "0002C0\nzz\n";
     r = recompile(args);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "error: " + first + ":2: not a hexadecimal address\n");
@@ -297,7 +297,7 @@ TEST(RecompileTool, WriteFailuresNameTheirFile) {
     ASSERT_EQ(recompile(demo_args(out)).exit_code, 0);
     std::string header = read_text(out + "/routines.h");
     std::string list = scratch("fail_list.txt");
-    std::ofstream(list) << "0002B8\n";  // the next run's text differs
+    std::ofstream(list) << "0002C0\n";  // the next run's text differs
     std::string args;
     for (const std::string& a : demo_args(out)) args += " '" + a + "'";
     args += " --misses " + list;

@@ -1,7 +1,9 @@
-// The locals of emitted instruction blocks: every local a block declares is
-// declared once and read afterwards, so the generated units compile cleanly
-// under -Wall -Wextra. The memory shifts (whose read names its own local)
-// and ASL with V unread by anyone are the cases that once broke it.
+// The locals and labels of emitted routines: every local a block declares
+// is declared once and read afterwards, and every label is the target of a
+// goto, so the generated units compile cleanly under -Wall -Wextra. The
+// memory shifts (whose read names its own local), ASL with V unread by
+// anyone and DBT (which never branches, so its target is no label) are the
+// cases that once broke it.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -84,6 +86,18 @@ std::string check_locals(const std::string& text) {
     return "";
 }
 
+// Every "L_XXXXXX:" line of the routine has its "goto L_XXXXXX;". Returns
+// the first label without one, or "".
+std::string check_labels(const std::string& text) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() != 9 || line.compare(0, 2, "L_") != 0 || line.back() != ':') continue;
+        if (text.find("goto " + line.substr(0, 8) + ";") == std::string::npos) return line;
+    }
+    return "";
+}
+
 struct Case {
     const char* name;
     std::vector<uint16_t> code;   // at kBase, one routine from there
@@ -102,9 +116,12 @@ const Case kCases[] = {
     {"asl.l #3,d1 / moveq #0,d2: V of the shift unread", {0xE781, 0x7400}},
     {"asl.w d3,d1 / moveq #0,d2: V of the shift unread", {0xE761, 0x7400}},
     {"asl.w #1,d1: V live", {0xE341}},
+    {"dbt d0 to itself", {0x50C8, 0xFFFE}},
+    {"moveq / dbt d0 back to the moveq", {0x7001, 0x50C8, 0xFFFC}},
+    {"dbf d0 to itself", {0x51C8, 0xFFFE}},
 };
 
-TEST(EmitLocals, EveryLocalIsDeclaredOnceAndRead) {
+TEST(EmitLocals, EveryLocalIsDeclaredOnceAndReadAndEveryLabelIsJumpedTo) {
     interp_init();
     for (const Case& c : kCases) {
         words = c.code;
@@ -116,6 +133,7 @@ TEST(EmitLocals, EveryLocalIsDeclaredOnceAndRead) {
         ASSERT_FALSE(plans.empty()) << c.name;
         std::string text = emit_routine(plans.front());
         EXPECT_EQ(check_locals(text), "") << c.name << "\n" << text;
+        EXPECT_EQ(check_labels(text), "") << c.name << "\n" << text;
     }
 }
 

@@ -54,16 +54,6 @@ uint16_t read_image_word(uint32_t address) {
     return 0xFFFF;
 }
 
-// The disassembly comments read guest words through read_pages: each image
-// is padded to whole pages and mapped at its base.
-void map_images() {
-    for (int i = 0; i < 3; i++) {
-        images[i].resize((images[i].size() + 0xFFFF) & ~size_t(0xFFFF));
-        for (size_t p = 0; p < images[i].size() >> 16; p++)
-            read_pages[(kBases[i] >> 16) + p] = images[i].data() + (p << 16);
-    }
-}
-
 uint32_t read_image_long(uint32_t address) {
     return (uint32_t)read_image_word(address) << 16 | read_image_word(address + 2);
 }
@@ -124,7 +114,6 @@ int main(int argc, char** argv) {
     for (uint32_t base : {0x000000u, 0xC00000u})
         for (uint32_t v = 1; v < 64; v++) input.roots.push_back(read_image_long(base + 4 * v));
     std::vector<RoutinePlan> routines = plan_coverage(input);
-    map_images();
     if (write_output(out + "/coverage", *find_game_set("demo"), routines) != 0) return 1;
 
     std::string header =

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "core/memory_map.h"
 #include "m68k/interp.h"
 
 uint8_t gen_image[1 << 24];
@@ -11,7 +10,6 @@ uint8_t gen_image[1 << 24];
 void gen_image_init() {
     interp_init();
     interp_set_cpu_type(1);
-    for (int p = 0; p < 256; p++) read_pages[p] = gen_image + p * 65536;
 }
 
 uint16_t read_image(uint32_t address) {

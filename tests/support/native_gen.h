@@ -9,8 +9,7 @@
 // The guest memory the generators plan from, mapped by gen_image_init.
 extern uint8_t gen_image[1 << 24];
 
-// The interpreter's tables for a 68000 and read_pages over gen_image, so the
-// disassembly comments of emit_routine read the same words as the planner.
+// The interpreter's tables for a 68000.
 void gen_image_init();
 // The big-endian word at an even address (the low bit and bits 24-31 are
 // dropped), as the planner's word reader.

@@ -1,65 +1,35 @@
-// Routine discovery. A root's routine translates from the root along every
-// fall-through and every even branch target of its own region, until its
-// instruction budget is spent; calls, jumps and returns end it, and the code
-// after a call, an SR write or a trap is translated too, as the place the
-// dispatcher comes back to. Every constant exit target and every resume
-// point that no routine translates becomes a root of its own, so that every
-// exit lands on an entry point (work RAM and odd targets excepted: the
-// dispatcher interprets those).
+// Routine planning over the code map. A root's routine takes from the map,
+// from the root along every edge, until its instruction budget is spent;
+// calls, jumps and returns end it, and the code after a call, an SR write
+// or a trap is taken too, as the place the dispatcher comes back to. Every
+// constant exit target and every resume point that no routine translates
+// becomes a root of its own, so that every exit lands on an entry point
+// (work RAM and odd targets excepted: the dispatcher interprets those); so
+// does a BRA to itself, wherever it is reached.
+//
+// Where the budget runs out, the code left over is rooted once: a routine
+// from such a cut follows no edge back below its own root, and a branch
+// back there (the loop that the first routine of the chain began) is a
+// case of that first routine when it translates the target. A loop longer
+// than the budget thus gives one routine per budget's worth of it, never a
+// new routine per turn of the cut.
 #include "coverage.h"
 
 #include <deque>
 #include <iterator>
 #include <set>
 
-#include "core/dispatcher.h"
-#include "core/memory_map.h"
+#include "discovery.h"
 
 namespace {
 
-// The regions routines cover, as the dispatcher runs them (the system
-// ROM's first copy only); 0 elsewhere.
-int region_of(uint32_t address) {
-    if (address < kProgramRomEnd) return 1;
-    if (address >= kBankedStart && address < kBankedEnd) return 2;
-    if (address >= kSystemRomStart && address < kSystemRomStart + kSystemRomSize) return 3;
-    return 0;
-}
-
-// The code after the instruction is a place the dispatcher returns to.
-bool makes_resume_point(Kind k) {
-    switch (k) {
-    case kJsr: case kBsr: case kTrap: case kTrapv: case kChk: case kDivu: case kDivs:
-    case kMoveToSr: case kLogicSr:
-        return true;
-    default: return false;
-    }
-}
-
-bool is_branch(Kind k) { return k == kBcc || k == kBra || k == kDbcc; }
-
-// A branch whose target the routine may follow: every branch but BRA to
-// itself, which is an exit.
-bool may_follow_target(const Insn& in) { return is_branch(in.kind) && !(in.kind == kBra && in.target == in.pc); }
-
-// A constant exit target of the instruction other than its branch target:
-// JSR and JMP to an absolute or PC-relative address, BSR.
-bool constant_call_target(const Insn& in, uint32_t* target) {
-    if (in.kind == kBsr) {
-        *target = in.target;
-        return true;
-    }
-    if (in.kind != kJsr && in.kind != kJmp) return false;
-    switch (in.src.mode) {
-    case kEaAbsW: case kEaAbsL: case kEaPc16: *target = in.src.value; return true;
-    default: return false;
-    }
-}
-
 struct Walk {
+    const CodeMap& map;
     const CoverageInput& input;
+    std::map<uint32_t, RoutinePlan>& plans;   // the routines planned so far
     std::set<uint32_t> roots;
     std::deque<uint32_t> pending;
+    std::map<uint32_t, uint32_t> cut_origin;  // a root made by a cut: the first routine of its chain
 
     void add_root(uint32_t address) {
         if (!translatable_address(address)) return;
@@ -69,43 +39,70 @@ struct Walk {
     RoutinePlan translate(uint32_t root) {
         RoutinePlan plan;
         plan.root = root;
-        const int region = region_of(root);
+        plan.read_word = map.read_word;
+        auto cut = cut_origin.find(root);
+        const bool from_cut = cut != cut_origin.end();
+        const uint32_t origin = from_cut ? cut->second : root;
         std::deque<uint32_t> todo = {root};
         int count = 0;
+        auto take = [&](uint32_t to) {
+            if (!from_cut || to >= root) todo.push_back(to);
+        };
         while (!todo.empty() && count < input.max_instructions) {
             uint32_t at = todo.front();
             todo.pop_front();
             if (plan.body.count(at)) continue;
-            BodyInsn& b = plan.body[at];
-            b.in = decode_instruction(at, input.read_word);
+            const MapNode& node = map.nodes.at(at);
+            plan.body[at].in = node.in;
             count++;
-            const Insn& in = b.in;
-            if (is_stub(in.kind)) continue;
-            auto visit = [&](uint32_t a) {
-                if ((a & 1) == 0 && region_of(a) == region) todo.push_back(a);
-            };
-            if (!ends_flow(in.kind) || makes_resume_point(in.kind)) visit(in.next());
-            if (may_follow_target(in)) visit(in.target);
+            if (node.to_next) take(node.in.next());
+            if (node.to_target) take(node.in.target);
         }
+        const bool exhausted = count >= input.max_instructions;
+        const int region = code_region(root);
+        // An edge to code this routine does not translate.
+        auto leave = [&](uint32_t to) {
+            const bool inside = translatable_address(to) && code_region(to) == region;
+            if (inside && from_cut && to < root) {
+                auto first = plans.find(origin);
+                if (first != plans.end()) {
+                    auto it = first->second.body.find(to);
+                    if (it != first->second.body.end() && !is_stub(it->second.in.kind)) {
+                        first->second.resume_points.push_back(to);
+                        return;
+                    }
+                }
+                add_root(to);
+            } else if (inside && exhausted && !roots.count(to)) {
+                cut_origin[to] = origin;
+                add_root(to);
+            } else {
+                add_root(to);
+            }
+        };
         // Edges into code left untranslated become exits to roots.
         for (auto& [at, b] : plan.body) {
             const Insn& in = b.in;
             if (is_stub(in.kind)) continue;
+            const KindInfo& kind = kind_info(in.kind);
             uint32_t next = in.next();
-            if (!ends_flow(in.kind)) {
+            if (!kind.ends_flow) {
                 b.falls_through = plan.body.count(next) != 0;
-                if (!b.falls_through) add_root(next);
+                if (!b.falls_through) leave(next);
             }
-            if (makes_resume_point(in.kind)) {
+            if (kind.resume_after) {
                 auto it = plan.body.find(next);
-                if (it != plan.body.end() && !is_stub(it->second.in.kind))
+                if (it == plan.body.end())
+                    leave(next);
+                else if (!is_stub(it->second.in.kind))
                     plan.resume_points.push_back(next);
                 else
                     add_root(next);
             }
+            if (in.kind == kBra && in.target == in.pc) add_root(in.pc);  // an idle loop: an entry point
             if (may_follow_target(in)) {
                 b.follows_target = plan.body.count(in.target) != 0;
-                if (!b.follows_target) add_root(in.target);
+                if (!b.follows_target) leave(in.target);
                 if (b.follows_target && in.target <= in.pc && !is_stub(plan.body[in.target].in.kind))
                     plan.resume_points.push_back(in.target);
             }
@@ -115,6 +112,28 @@ struct Walk {
         return plan;
     }
 };
+
+// Where each instruction leaves the routine: its fall-through when the next
+// address is not translated here, its taken branch when the target is not
+// followed or is a loop head (the slice check), and every exit of its kind.
+// A routine of the banked window runs only while the first bank is
+// selected, and a write can switch the bank (through the bus, to the bank
+// register): after an instruction that wrote memory it ends when the bank
+// changed, so the next instruction comes from the new bank, as on the
+// machine; liveness then sees every flag read there.
+void decide_exits(RoutinePlan& plan) {
+    const bool banked = code_region(plan.root) == 2;
+    for (auto& [at, b] : plan.body) {
+        const Insn& in = b.in;
+        const KindInfo& kind = kind_info(in.kind);
+        b.exit_after = !kind.ends_flow && !b.falls_through;
+        b.slice_check = b.follows_target && in.target <= in.pc;
+        const bool branch_exits = kind.branches && (in.kind == kBra || may_follow_target(in)) &&
+                                  (!b.follows_target || b.slice_check);
+        b.bank_check = banked && b.falls_through && writes_memory(in);
+        b.exits = b.exit_after || branch_exits || b.bank_check || (kind.ends_flow && in.kind != kBra);
+    }
+}
 
 // Backward liveness of the condition codes over the routine's own flow; an
 // exit, a slice check and any call that composes SR read them all.
@@ -127,10 +146,7 @@ void compute_liveness(RoutinePlan& plan) {
         for (auto it = plan.body.rbegin(); it != plan.body.rend(); ++it) {
             BodyInsn& b = it->second;
             const Insn& in = b.in;
-            unsigned out = 0;
-            bool exits = (ends_flow(in.kind) && in.kind != kBra) || (!ends_flow(in.kind) && !b.falls_through) ||
-                         (is_branch(in.kind) && (!b.follows_target || in.target <= in.pc));
-            if (exits) out = kFlagsAll;
+            unsigned out = b.exits ? kFlagsAll : 0;
             if (b.falls_through) out |= live_in[in.next()];
             if (b.follows_target) out |= live_in[in.target];
             unsigned reads, kills;
@@ -164,51 +180,41 @@ void prune_unreached(RoutinePlan& plan) {
 
 }  // namespace
 
-bool translatable_address(uint32_t address) { return (address & 1) == 0 && region_of(address) != 0; }
-
-void flag_effect(const Insn& in, unsigned* reads, unsigned* kills) {
-    const unsigned nzvc = kFlagN | kFlagZ | kFlagV | kFlagC;
-    *reads = 0;
-    *kills = 0;
-    switch (in.kind) {
-    case kMove: case kMoveq: case kClr: case kTst: case kAnd: case kOr: case kEor: case kNot:
-    case kSwap: case kExt: case kTas: case kCmp: case kCmpa: case kCmpm: case kMulu: case kMuls:
-        *kills = nzvc;
-        break;
-    case kAdd: case kSub: case kNeg: *kills = kFlagsAll; break;
-    case kAddx: case kSubx: case kNegx: case kAbcd: case kSbcd: case kNbcd:
-        *reads = kFlagX | kFlagZ;
-        *kills = kFlagX | kFlagN | kFlagV | kFlagC;
-        break;
-    case kShift:
-        if (in.sub == kRoxShift) *reads = kFlagX;
-        *kills = nzvc;
-        if (in.src.mode == kEaImm && in.sub != kRoShift) *kills |= kFlagX;  // count 1-8: X always set
-        break;
-    case kBitOp: *kills = kFlagZ; break;
-    case kMoveToCcr: *kills = kFlagsAll; break;
-    case kLogicCcr: *reads = kFlagsAll; *kills = kFlagsAll; break;
-    case kMovea: case kMovem: case kMovep: case kLea: case kPea: case kExg: case kLink: case kUnlk:
-    case kAdda: case kSuba: case kNop: case kMoveUsp:
-        break;
-    case kBcc: case kDbcc: case kScc: *reads = in.cond >= 2 ? nzvc : 0; break;
-    default: *reads = kFlagsAll; break;  // exits, SR reads, instructions that may raise an exception
-    }
-}
-
 RoutinePlan plan_single_instruction(uint32_t pc, WordReader read_word) {
     RoutinePlan plan;
     plan.root = pc;
+    plan.read_word = read_word;
     plan.entries.push_back(pc);
     BodyInsn& b = plan.body[pc];
     b.in = decode_instruction(pc, read_word);
+    decide_exits(plan);
     return plan;
 }
 
 std::vector<RoutinePlan> plan_coverage(const CoverageInput& input) {
-    Walk walk{input, {}, {}};
-    for (uint32_t r : input.roots) walk.add_root(r);
+    CodeMap map;
+    map.read_word = input.read_word;
+    map_code(&map, input.roots);
+    if (!input.discover) return plan_from_map(map, input);
+    // Discovery runs again over what its roots mapped, until it finds
+    // nothing new.
+    CoverageInput grown = input;
+    std::set<uint32_t> known(input.roots.begin(), input.roots.end());
+    for (;;) {
+        std::vector<uint32_t> fresh;
+        for (uint32_t r : discover_roots(&map))
+            if (known.insert(r).second) fresh.push_back(r);
+        if (fresh.empty()) break;
+        map_code(&map, fresh);
+        grown.roots.insert(grown.roots.end(), fresh.begin(), fresh.end());
+    }
+    return plan_from_map(map, grown);
+}
+
+std::vector<RoutinePlan> plan_from_map(const CodeMap& map, const CoverageInput& input) {
     std::map<uint32_t, RoutinePlan> plans;
+    Walk walk{map, input, plans, {}, {}, {}};
+    for (uint32_t r : input.roots) walk.add_root(r);
     while (!walk.pending.empty()) {
         uint32_t root = walk.pending.front();
         walk.pending.pop_front();
@@ -245,6 +251,7 @@ std::vector<RoutinePlan> plan_coverage(const CoverageInput& input) {
             if (b.falls_through && (after == plan.body.end() || after->first != b.in.next()))
                 plan.body[b.in.next()].label = true;
         }
+        decide_exits(plan);
         compute_liveness(plan);
         out.push_back(std::move(plan));
     }

@@ -9,6 +9,8 @@
 // size, 5-3 mode, 2-0 register.
 #include "decode.h"
 
+#include <utility>
+
 #include "m68k/interp.h"
 
 namespace {
@@ -113,7 +115,6 @@ void decode_line0(Insn& in, Cursor& cur) {
     if (kind == kUnknown || !size) return;
     in.kind = kind;
     in.size = (uint8_t)size;
-    in.to_ea = true;
     in.src = read_ea(7, 4, size, cur);
     in.dst = read_ea(m, r, size, cur);
 }
@@ -273,7 +274,6 @@ void decode_line5(Insn& in, Cursor& cur) {
     in.size = (uint8_t)size_of_field((op >> 6) & 3);
     in.src = ea_of(kEaImm, 0, quick);
     in.dst = read_ea(m, r, in.size, cur);
-    in.to_ea = true;
     if (in.dst.mode == kEaAn) {  // all 32 bits, no flags, whatever the size
         in.kind = subtract ? kSuba : kAdda;
         in.size = 4;
@@ -368,8 +368,7 @@ void decode_two_operand(Insn& in, Cursor& cur) {
     }
     in.size = (uint8_t)size_of_field(opmode & 3);
     if (opmode >= 4) {
-        in.to_ea = true;
-        in.src = ea_of(kEaDn, rx);
+            in.src = ea_of(kEaDn, rx);
         in.dst = read_ea(m, r, in.size, cur);
     } else {
         in.src = read_ea(m, r, in.size, cur);
@@ -400,17 +399,202 @@ void decode_shift(Insn& in, Cursor& cur) {
 
 }  // namespace
 
-bool ends_flow(Kind k) {
-    switch (k) {
-    case kJmp: case kJsr: case kBsr: case kRts: case kRtr: case kRte: case kTrap:
-    case kMoveToSr: case kLogicSr: case kIllegal: case kLineA: case kLineF:
-    case kStopHere: case kUnknown: case kBra:
+// ---- what each kind does
+// ends: never continues at the next address; resume: the next address is a
+// resume point; branch: a target the routine may follow; runtime: calls the
+// runtime whatever its operands; read and written: flags (written = always
+// overwritten); src and dst: the operand roles; stack: pushes or pops.
+namespace {
+
+constexpr unsigned kAll = kFlagsAll, kNzvc = kFlagsNzvc, kXz = kFlagX | kFlagZ,
+                   kXnvc = kFlagX | kFlagN | kFlagV | kFlagC;
+constexpr OperandRole kNo = kRoleNone, kUse = kRoleUse, kDef = kRoleDef, kUd = kRoleUseDef, kAdr = kRoleAddress;
+
+struct KindRow {
+    Kind kind;
+    KindInfo info;
+};
+
+constexpr KindRow kKindRows[] = {
+    //              ends   resume branch exit              runtime read   written src   dst   stack
+    {kUnknown,     {true,  false, false, kExitInterpreter, false,  kAll,  0,      kNo,  kNo,  false}},
+    {kStopHere,    {true,  false, false, kExitInterpreter, false,  kAll,  0,      kNo,  kNo,  false}},
+    {kIllegal,     {true,  false, false, kExitException,   true,   kAll,  0,      kNo,  kNo,  false}},
+    {kLineA,       {true,  false, false, kExitException,   true,   kAll,  0,      kNo,  kNo,  false}},
+    {kLineF,       {true,  false, false, kExitException,   true,   kAll,  0,      kNo,  kNo,  false}},
+    {kBcc,         {false, false, true,  kExitBranch,      false,  kNzvc, 0,      kNo,  kNo,  false}},
+    {kBra,         {true,  false, true,  kExitJump,        false,  kAll,  0,      kNo,  kNo,  false}},
+    {kBsr,         {true,  true,  false, kExitCall,        true,   kAll,  0,      kNo,  kNo,  true}},
+    {kDbcc,        {false, false, true,  kExitBranch,      false,  kNzvc, 0,      kNo,  kUd,  false}},
+    {kJmp,         {true,  false, false, kExitComputed,    false,  kAll,  0,      kAdr, kNo,  false}},
+    {kJsr,         {true,  true,  false, kExitCall,        true,   kAll,  0,      kAdr, kNo,  true}},
+    {kRts,         {true,  false, false, kExitComputed,    true,   kAll,  0,      kNo,  kNo,  true}},
+    {kRtr,         {true,  false, false, kExitComputed,    true,   kAll,  0,      kNo,  kNo,  true}},
+    {kRte,         {true,  false, false, kExitReturn,      true,   kAll,  0,      kNo,  kNo,  true}},
+    {kTrap,        {true,  true,  false, kExitException,   true,   kAll,  0,      kNo,  kNo,  false}},
+    {kTrapv,       {false, true,  false, kExitException,   true,   kAll,  0,      kNo,  kNo,  false}},
+    {kChk,         {false, true,  false, kExitException,   true,   kAll,  0,      kUse, kUse, false}},
+    {kMoveToSr,    {true,  true,  false, kExitSrWrite,     true,   kAll,  0,      kUse, kNo,  false}},
+    {kMoveFromSr,  {false, false, false, kExitNone,        false,  kAll,  0,      kNo,  kDef, false}},
+    {kMoveToCcr,   {false, false, false, kExitNone,        false,  0,     kAll,   kUse, kNo,  false}},
+    {kLogicSr,     {true,  true,  false, kExitSrWrite,     true,   kAll,  0,      kNo,  kNo,  false}},
+    {kLogicCcr,    {false, false, false, kExitNone,        false,  kAll,  kAll,   kNo,  kNo,  false}},
+    {kMoveUsp,     {false, false, false, kExitNone,        false,  0,     0,      kNo,  kUd,  false}},
+    {kNop,         {false, false, false, kExitNone,        false,  0,     0,      kNo,  kNo,  false}},
+    {kMove,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kDef, false}},
+    {kMovea,       {false, false, false, kExitNone,        false,  0,     0,      kUse, kDef, false}},
+    {kMoveq,       {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kDef, false}},
+    {kMovem,       {false, false, false, kExitNone,        false,  0,     0,      kUse, kDef, false}},
+    {kMovep,       {false, false, false, kExitNone,        false,  0,     0,      kUse, kDef, false}},
+    {kLea,         {false, false, false, kExitNone,        false,  0,     0,      kAdr, kDef, false}},
+    {kPea,         {false, false, false, kExitNone,        true,   0,     0,      kAdr, kNo,  true}},
+    {kExg,         {false, false, false, kExitNone,        false,  0,     0,      kUd,  kUd,  false}},
+    {kSwap,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false}},
+    {kExt,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false}},
+    {kClr,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kDef, false}},
+    {kTst,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kUse, false}},
+    {kLink,        {false, false, false, kExitNone,        true,   0,     0,      kUse, kUd,  true}},
+    {kUnlk,        {false, false, false, kExitNone,        true,   0,     0,      kNo,  kUd,  true}},
+    {kAnd,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
+    {kOr,          {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
+    {kEor,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
+    {kNot,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false}},
+    {kAdd,         {false, false, false, kExitNone,        false,  0,     kAll,   kUse, kUd,  false}},
+    {kSub,         {false, false, false, kExitNone,        false,  0,     kAll,   kUse, kUd,  false}},
+    {kCmp,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUse, false}},
+    {kAdda,        {false, false, false, kExitNone,        false,  0,     0,      kUse, kUd,  false}},
+    {kSuba,        {false, false, false, kExitNone,        false,  0,     0,      kUse, kUd,  false}},
+    {kCmpa,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUse, false}},
+    {kAddx,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false}},
+    {kSubx,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false}},
+    {kCmpm,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUse, false}},
+    {kNeg,         {false, false, false, kExitNone,        false,  0,     kAll,   kNo,  kUd,  false}},
+    {kNegx,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kNo,  kUd,  false}},
+    {kAbcd,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false}},
+    {kSbcd,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false}},
+    {kNbcd,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kNo,  kUd,  false}},
+    {kMulu,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
+    {kMuls,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
+    {kDivu,        {false, true,  false, kExitException,   true,   kAll,  0,      kUse, kUd,  false}},
+    {kDivs,        {false, true,  false, kExitException,   true,   kAll,  0,      kUse, kUd,  false}},
+    {kShift,       {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
+    {kBitOp,       {false, false, false, kExitNone,        false,  0,     kFlagZ, kUse, kUd,  false}},
+    {kTas,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false}},
+    {kScc,         {false, false, false, kExitNone,        false,  kNzvc, 0,      kNo,  kDef, false}},
+};
+
+constexpr bool rows_in_kind_order() {
+    for (int i = 0; i < kKindCount; i++)
+        if (kKindRows[i].kind != i) return false;
+    return sizeof kKindRows / sizeof kKindRows[0] == kKindCount;
+}
+static_assert(rows_in_kind_order(), "one row per kind, in the order of Kind");
+
+// Registers of an operand as bits (D0-D7, A0-A7 as 8-15): the register
+// itself for the register modes, the address and index registers of a
+// memory operand.
+void operand_registers(const Ea& ea, OperandRole role, uint16_t* used, uint16_t* defined) {
+    if (role == kRoleNone) return;
+    const uint16_t an = (uint16_t)(1u << (8 + ea.reg));
+    switch (ea.mode) {
+    case kEaDn:
+    case kEaAn: {
+        uint16_t bit = (uint16_t)(1u << (ea.mode == kEaAn ? 8 + ea.reg : ea.reg));
+        if (role == kRoleUse || role == kRoleUseDef || role == kRoleAddress) *used |= bit;
+        if (role == kRoleDef || role == kRoleUseDef) *defined |= bit;
+        return;
+    }
+    case kEaAi: case kEaAd16: *used |= an; return;
+    case kEaAip: case kEaAid: *used |= an; *defined |= an; return;
+    case kEaAd8: *used |= an; [[fallthrough]];
+    case kEaPc8: *used |= (uint16_t)(1u << (ea.ext >> 12)); return;
+    default: return;
+    }
+}
+
+}  // namespace
+
+const KindInfo& kind_info(Kind kind) { return kKindRows[kind].info; }
+
+bool may_follow_target(const Insn& in) {
+    if (!kind_info(in.kind).branches) return false;
+    if (in.kind == kBra) return in.target != in.pc;
+    return !(in.kind == kDbcc && in.cond == 0);
+}
+
+bool constant_call_target(const Insn& in, uint32_t* target) {
+    if (in.kind == kBsr) {
+        *target = in.target;
         return true;
+    }
+    if (in.kind != kJsr && in.kind != kJmp) return false;
+    switch (in.src.mode) {
+    case kEaAbsW: case kEaAbsL: case kEaPc16: *target = in.src.value; return true;
     default: return false;
     }
 }
 
+void flag_effect(const Insn& in, unsigned* reads, unsigned* kills) {
+    const KindInfo& k = kind_info(in.kind);
+    *reads = k.flags_read;
+    *kills = k.flags_written;
+    switch (in.kind) {
+    case kBcc: case kDbcc: case kScc:
+        if (in.cond < 2) *reads = 0;  // true and false read nothing
+        break;
+    case kShift:
+        if (in.sub == kRoxShift) *reads = kFlagX;
+        if (in.src.mode == kEaImm && in.sub != kRoShift) *kills |= kFlagX;  // count 1-8: X always set
+        break;
+    default: break;
+    }
+}
+
+bool writes_memory(const Insn& in) {
+    const EaMode m = in.dst.mode;
+    const bool memory = m >= kEaAi && m <= kEaAbsL;
+    switch (in.kind) {
+    case kMovem:
+    case kMovep: return in.left;
+    case kLink: return true;
+    case kBitOp: return memory && in.sub != kBtst;
+    default: {
+        const OperandRole role = kind_info(in.kind).dst;
+        return memory && (role == kRoleDef || role == kRoleUseDef);
+    }
+    }
+}
+
+void insn_registers(const Insn& in, uint16_t* used, uint16_t* defined) {
+    const KindInfo& k = kind_info(in.kind);
+    *used = *defined = 0;
+    OperandRole src = k.src, dst = k.dst;
+    if (in.kind == kMovep && !in.left) std::swap(src, dst);  // memory to Dx
+    if (in.kind == kMoveUsp) dst = in.left ? kRoleUse : kRoleDef;
+    if (in.kind == kBitOp && in.sub == kBtst) dst = kRoleUse;
+    if (in.kind == kMovem) {
+        const Ea& ea = in.left ? in.dst : in.src;
+        operand_registers(ea, kRoleUse, used, defined);
+        // The mask of the predecrement form runs from A7 down to D0.
+        uint16_t list = in.imm;
+        if (in.left && ea.mode == kEaAid) {
+            list = 0;
+            for (int i = 0; i < 16; i++)
+                if ((in.imm >> i) & 1) list |= (uint16_t)(1u << (15 - i));
+        }
+        if (in.left) *used |= list; else *defined |= list;
+        return;
+    }
+    operand_registers(in.src, src, used, defined);
+    operand_registers(in.dst, dst, used, defined);
+    if (k.uses_stack) {
+        *used |= 1u << 15;
+        *defined |= 1u << 15;
+    }
+}
+
 Insn decode_instruction(uint32_t pc, WordReader read_word) {
+    interp_init();  // builds opcode_dispatch and opcode_cycles once
     Insn in;
     in.pc = pc;
     in.op = read_word(pc);
@@ -450,7 +634,6 @@ Insn decode_instruction(uint32_t pc, WordReader read_word) {
     case 0xE: decode_shift(in, cur); break;
     default: decode_two_operand(in, cur); break;
     }
-    if (in.src.mode == kEaNone && in.dst.mode == kEaNone && in.kind == kUnknown) return in;
     in.length = (uint8_t)(cur.at - pc);
     return in;
 }

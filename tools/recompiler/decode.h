@@ -1,8 +1,10 @@
 // The recompiler's view of one 68000 instruction: its kind, size, operands
-// with every extension word already read, its length and its base cost.
-// Which words are instructions at all, and what each costs, comes from the
-// interpreter's pattern table (opcode_dispatch, opcode_cycles); the fields
-// of a claimed word are read here.
+// with every extension word already read, its length and its base cost,
+// and the one table of what each kind does (control flow, exits, flags,
+// registers) that the code map, the planner, flag liveness and the emitter
+// all read. Which words are instructions at all, and what each costs, comes
+// from the interpreter's pattern table (opcode_dispatch, opcode_cycles); the
+// fields of a claimed word are read here.
 #pragma once
 #include <cstdint>
 
@@ -38,6 +40,48 @@ enum Kind : uint8_t {
     kKindCount
 };
 
+// Condition-code bits as the flag analysis counts them (the same bits as
+// native_rules' store masks in the generated code's helpers).
+constexpr unsigned kFlagC = 1, kFlagV = 2, kFlagZ = 4, kFlagN = 8, kFlagX = 16, kFlagsAll = 31;
+constexpr unsigned kFlagsNzvc = kFlagN | kFlagZ | kFlagV | kFlagC;
+
+// How an instruction may leave its routine.
+enum ExitKind : uint8_t {
+    kExitNone,         // never: it continues at the next instruction
+    kExitBranch,       // Bcc, DBcc: the taken path, when the target is not followed or is a loop head
+    kExitJump,         // BRA: to the target when it is not followed, and BRA to itself
+    kExitComputed,     // JMP, RTS, RTR: pc from a register or the stack
+    kExitCall,         // JSR, BSR: the return address is pushed
+    kExitSrWrite,      // MOVE, ANDI, ORI, EORI to SR: set_sr, then the next address
+    kExitReturn,       // RTE: pops SR and PC
+    kExitException,    // TRAP and the words without an instruction always; TRAPV, CHK, DIVU, DIVS on a condition
+    kExitInterpreter,  // STOP, RESET and words without a rendering: pc = the instruction, the interpreter runs it
+};
+
+// What an instruction does with an operand.
+enum OperandRole : uint8_t {
+    kRoleNone,
+    kRoleUse,      // its value is read
+    kRoleDef,      // it is written without being read
+    kRoleUseDef,   // read, then written
+    kRoleAddress,  // only its address is taken (LEA, PEA, JMP, JSR)
+};
+
+struct KindInfo {
+    bool ends_flow;          // never continues at the next address in the routine
+    bool resume_after;       // the next address is a place the dispatcher comes back to
+    bool branches;           // has a branch target that a routine may follow
+    ExitKind exit;
+    bool reaches_runtime;    // may call the runtime (an access, take_exception, set_sr) whatever its operands
+    unsigned flags_read;     // before the refinements of flag_effect
+    unsigned flags_written;  // always overwritten
+    OperandRole src, dst;
+    bool uses_stack;         // pushes or pops through A7
+};
+
+// The row of a kind.
+const KindInfo& kind_info(Kind kind);
+
 // Shift and rotate operations (kShift), in the order of their type field.
 enum ShiftOp : uint8_t { kAsShift, kLsShift, kRoxShift, kRoShift };
 // Bit operations (kBitOp), in the order of their type field.
@@ -52,10 +96,9 @@ struct Insn {
     uint8_t cond = 0;       // Bcc, DBcc, Scc
     uint8_t sub = 0;        // ShiftOp, BitOp, logic operation (0 AND, 1 OR, 2 EOR), direction
     bool left = false;      // shifts: to the left; MOVEM, MOVEP, MOVE USP: register to memory
-    bool to_ea = false;     // two-operand forms: the result goes to the effective address
     uint16_t imm = 0;       // MOVEM mask, immediate of the SR and CCR forms, TRAP vector
     Ea src, dst;
-    uint32_t target = 0;    // branch target, or next address for the forms that need it
+    uint32_t target = 0;    // branch target of Bcc, BRA, BSR and DBcc
     int base_cost = 0;      // opcode_cycles, 68000 column
     uint32_t next() const { return pc + length; }
 };
@@ -67,10 +110,28 @@ typedef uint16_t (*WordReader)(uint32_t address);
 // The instruction never continues at the next address (jumps, calls,
 // returns, SR writes, exceptions, words left to the interpreter); a call's
 // or an SR write's next address is a place the dispatcher comes back to.
-bool ends_flow(Kind kind);
+inline bool ends_flow(Kind kind) { return kind_info(kind).ends_flow; }
 // STOP, RESET, 0xF620-0xF627 and words without a rendering: a routine that
 // reaches one ends before it.
-inline bool is_stub(Kind kind) { return kind == kStopHere || kind == kUnknown; }
+inline bool is_stub(Kind kind) { return kind_info(kind).exit == kExitInterpreter; }
+// A branch target the routine may follow: every branch but BRA to itself
+// (an exit) and DBT, which never branches.
+bool may_follow_target(const Insn& in);
+// A constant exit target other than a branch target: JSR and JMP to an
+// absolute or PC-relative address, BSR.
+bool constant_call_target(const Insn& in, uint32_t* target);
 
-// Decodes the instruction at pc.
+// Flags the instruction reads, and flags it always overwrites.
+void flag_effect(const Insn& in, unsigned* reads, unsigned* kills);
+// The instruction writes guest memory through an operand (a memory
+// destination, MOVEM or MOVEP to memory, LINK's push); the pushes of calls
+// and PEA are not counted.
+bool writes_memory(const Insn& in);
+// Registers the instruction reads and writes, D0-D7 as bits 0-7 and A0-A7 as
+// bits 8-15: its operands by their roles, the address registers of memory
+// operands (stepped ones written too), MOVEM's list, A7 of pushes and pops.
+void insn_registers(const Insn& in, uint16_t* used, uint16_t* defined);
+
+// Decodes the instruction at pc, building the interpreter's pattern tables
+// first if nothing has built them yet.
 Insn decode_instruction(uint32_t pc, WordReader read_word);

@@ -4,49 +4,36 @@
 // disassembly above it and a label where an entry case or a jump lands.
 // Counter additions are merged across instructions that make no call and
 // are flushed before every memory access, call, label, jump and return, so
-// the counters are exact wherever the runtime can look at them.
+// the counters are exact wherever the runtime can look at them. Exits and
+// slice checks are where the plan put them; the emitter decides none.
 #include "emit.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <map>
 
-#include "core/dispatcher.h"
+#include "generated/native_helpers.h"
 #include "m68k/dasm68k.h"
 
-namespace {
+static_assert(kFlagC == native_rules::kStoreC && kFlagV == native_rules::kStoreV && kFlagZ == native_rules::kStoreZ &&
+                  kFlagN == native_rules::kStoreN && kFlagX == native_rules::kStoreX,
+              "the flag bits of the analysis are the store masks of the rules");
 
-std::string text;              // the routine being written
-const BodyInsn* insn;          // the instruction being translated
-int pending_cycles;
-int pending_instructions;
-std::map<std::string, int> local_names;
-int indent;                    // brace depth inside the instruction's block
-bool banked_routine;           // the routine runs from the banked window
-bool wrote_memory;             // the instruction's code writes guest memory
+namespace {
 
 bool is_memory_mode(EaMode m) { return m >= kEaAi && m <= kEaPc8; }
 
 // Instructions whose code may reach the runtime (an access, a call of
 // take_exception or set_sr): their counters are flushed before their code.
 bool reaches_runtime(const Insn& in) {
-    if (is_memory_mode(in.src.mode) || is_memory_mode(in.dst.mode)) return true;
-    switch (in.kind) {
-    case kJsr: case kBsr: case kRts: case kRtr: case kRte: case kTrap: case kTrapv: case kChk:
-    case kDivu: case kDivs: case kMoveToSr: case kLogicSr: case kIllegal: case kLineA: case kLineF:
-    case kPea: case kLink: case kUnlk:
-        return true;
-    default: return false;
-    }
+    return is_memory_mode(in.src.mode) || is_memory_mode(in.dst.mode) || kind_info(in.kind).reaches_runtime;
 }
 
-void emit_pending_text() {
-    if (pending_cycles > 0) out("cycles += %d;", pending_cycles);
-    if (pending_cycles < 0) out("cycles -= %d;", -pending_cycles);
-    if (pending_instructions) out("instructions += %d;", pending_instructions);
+void emit_pending_text(Emitter& e) {
+    if (e.pending_cycles > 0) out(e, "cycles += %d;", e.pending_cycles);
+    if (e.pending_cycles < 0) out(e, "cycles -= %d;", -e.pending_cycles);
+    if (e.pending_instructions) out(e, "instructions += %d;", e.pending_instructions);
 }
 
 std::string label(uint32_t pc) {
@@ -55,108 +42,129 @@ std::string label(uint32_t pc) {
     return buf;
 }
 
-void disassembly_comment(uint32_t pc) {
+// The guest words come through the planner's reader, so the comment shows
+// the bytes that were translated.
+void disassembly_comment(Emitter& e, uint32_t pc) {
     char buf[160];
-    int n = dasm68k_disassemble(buf, sizeof buf, pc, 1);
+    int n = dasm68k_disassemble_words(buf, sizeof buf, pc, 1, e.plan->read_word);
     if (n <= 0) snprintf(buf, sizeof buf, "?");
     std::string t = buf;
     while (!t.empty() && (t.back() == '\\' || t.back() == ' ')) t.pop_back();
     char head[32];
     snprintf(head, sizeof head, "    // %06X  ", pc & 0xFFFFFF);
-    text += head + t + "\n";
+    e.text += head + t + "\n";
 }
 
-void render_instruction(const BodyInsn& b) {
-    insn = &b;
-    local_names.clear();
-    indent = 0;
-    wrote_memory = false;
+void emit_instruction(Emitter& e, const BodyInsn& b) {
+    e.insn = &b;
+    e.local_names.clear();
+    e.indent = 0;
     const Insn& in = b.in;
-    if (in.kind == kStopHere || in.kind == kUnknown) {
-        out(in.kind == kStopHere ? "// left to the interpreter" : "// not translated: the interpreter runs it");
-        exit_to(in.pc);
+    if (is_stub(in.kind)) {
+        out(e, in.kind == kStopHere ? "// left to the interpreter" : "// not translated: the interpreter runs it");
+        exit_to(e, in.pc);
         return;
     }
-    charge(in.base_cost);
-    pending_instructions += 1;
-    if (reaches_runtime(in)) flush_counters();
-    bool done = emit_control(in) || emit_data(in) || emit_arith(in) || emit_shift(in);
+    charge(e, in.base_cost);
+    e.pending_instructions += 1;
+    if (reaches_runtime(in)) flush_counters(e);
+    bool done = emit_control(e, in) || emit_data(e, in) || emit_arith(e, in) || emit_shift(e, in);
     if (!done) {
         fprintf(stderr, "fatal: no rendering for the word %04X at $%06X\n", in.op, in.pc);
         abort();
     }
+    if (b.bank_check) {
+        open_block(e, "if (bank_offset) {");
+        exit_to(e, in.next());
+        close_block(e);
+    }
 }
 
-// A routine of the banked window runs only while the first bank is
-// selected, and a write can switch the bank (through the bus, to the bank
-// register): after an instruction that wrote memory the routine ends when
-// the bank changed, so the next instruction comes from the new bank, as on
-// the machine. Any such instruction may so become an exit, which needs
-// every flag stored: the window's routines store them all.
-void emit_instruction(const BodyInsn& b) {
-    if (!banked_routine) {
-        render_instruction(b);
-        return;
-    }
-    BodyInsn all_live = b;
-    all_live.live_after = kFlagsAll;
-    render_instruction(all_live);
-    if (wrote_memory && b.falls_through) {
-        open_block("if (bank_offset) {");
-        exit_to(b.in.next());
-        close_block();
-    }
-    insn = &b;
+void vline(Emitter& e, const char* format, va_list args) {
+    char buf[512];
+    vsnprintf(buf, sizeof buf, format, args);
+    e.text.append(8 + 4 * e.indent, ' ');
+    e.text += buf;
+    e.text += "\n";
+}
+
+// Adds a 32-bit constant to an expression, written as a subtraction when it
+// is negative.
+std::string plus(const std::string& base, uint32_t k) {
+    if (k == 0) return base;
+    if ((int32_t)k < 0) return base + " - " + std::to_string((uint32_t)-(int32_t)k) + "u";
+    return base + " + " + std::to_string(k) + "u";
+}
+
+// Base + index + 8-bit displacement of a brief extension word.
+std::string indexed(const std::string& base, uint16_t ext) {
+    int r = ext >> 12;
+    std::string index = r < 8 ? dreg(r) : areg(r - 8);
+    if (!(ext & 0x800)) index = sext(index, 2);
+    return plus(base + " + " + index, (uint32_t)(int32_t)(int8_t)(ext & 0xFF));
+}
+
+// The access masks a constant address at translation time, so the page
+// index and offset are constants too.
+Operand folded(const Operand& address, int size) {
+    if (!address.constant) return address;
+    return constant(address.value & (size == 1 ? 0xFFFFFFu : 0xFFFFFEu));
 }
 
 }  // namespace
 
-static void vline(const char* format, va_list args) {
-    char buf[512];
-    vsnprintf(buf, sizeof buf, format, args);
-    text.append(8 + 4 * indent, ' ');
-    text += buf;
-    text += "\n";
+Operand constant(uint32_t value) { return constant(value, hex(value)); }
+
+Operand constant(uint32_t value, const std::string& text) {
+    Operand o(text);
+    o.constant = true;
+    o.value = value;
+    return o;
 }
 
-void out(const char* format, ...) {
+void out(Emitter& e, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    vline(format, args);
+    vline(e, format, args);
     va_end(args);
 }
 
-void open_block(const char* format, ...) {
+void open_block(Emitter& e, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    vline(format, args);
+    vline(e, format, args);
     va_end(args);
-    indent++;
+    e.indent++;
 }
 
-void close_block() {
-    indent--;
-    out("}");
+void close_block(Emitter& e) {
+    e.indent--;
+    out(e, "}");
 }
 
-std::string local(const char* stem) {
-    int n = local_names[stem]++;
+std::string local(Emitter& e, const char* stem) {
+    int n = e.local_names[stem]++;
     return n ? std::string(stem) + std::to_string(n) : std::string(stem);
 }
 
-const BodyInsn& current() { return *insn; }
-
-void charge(int cycles) { pending_cycles += cycles; }
-
-void flush_counters() {
-    emit_pending_text();
-    pending_cycles = 0;
-    pending_instructions = 0;
+Operand declare(Emitter& e, const char* stem, const Operand& value) {
+    Operand v(local(e, stem));
+    v.local = true;
+    out(e, "uint32_t %s = %s;", v.c_str(), value.c_str());
+    return v;
 }
 
-void charge_runtime(const std::string& expr) {
-    flush_counters();
-    out("cycles += %s;", expr.c_str());
+void charge(Emitter& e, int cycles) { e.pending_cycles += cycles; }
+
+void flush_counters(Emitter& e) {
+    emit_pending_text(e);
+    e.pending_cycles = 0;
+    e.pending_instructions = 0;
+}
+
+void charge_runtime(Emitter& e, const std::string& expr) {
+    flush_counters(e);
+    out(e, "cycles += %s;", expr.c_str());
 }
 
 std::string hex(uint32_t value) {
@@ -175,14 +183,14 @@ std::string dreg_at(int n, int size) {
     return "(" + dreg(n) + " & " + size_mask(size) + ")";
 }
 
-void set_dreg(int n, int size, const std::string& value) {
+void set_dreg(Emitter& e, int n, int size, const Operand& value) {
     const char* keep = size == 1 ? "0xFFFFFF00u" : "0xFFFF0000u";
-    if (size != 4 && value == "0u")
-        out("%s &= %s;", dreg(n).c_str(), keep);
+    if (size != 4 && value.constant && value.value == 0)
+        out(e, "%s &= %s;", dreg(n).c_str(), keep);
     else if (size == 4)
-        out("%s = %s;", dreg(n).c_str(), value.c_str());
+        out(e, "%s = %s;", dreg(n).c_str(), value.c_str());
     else
-        out("%s = (%s & %s) | ((%s) & %s);", dreg(n).c_str(), dreg(n).c_str(), keep, value.c_str(),
+        out(e, "%s = (%s & %s) | ((%s) & %s);", dreg(n).c_str(), dreg(n).c_str(), keep, value.c_str(),
             size_mask(size).c_str());
 }
 
@@ -190,160 +198,126 @@ std::string sext(const std::string& value, int from_size) {
     return std::string("(uint32_t)(int32_t)(") + (from_size == 1 ? "int8_t" : "int16_t") + ")(" + value + ")";
 }
 
-// Adds a 32-bit constant to an expression, written as a subtraction when it
-// is negative.
-static std::string plus(const std::string& base, uint32_t k) {
-    if (k == 0) return base;
-    if ((int32_t)k < 0) return base + " - " + std::to_string((uint32_t)-(int32_t)k) + "u";
-    return base + " + " + std::to_string(k) + "u";
-}
-
-// Base + index + 8-bit displacement of a brief extension word.
-static std::string indexed(const std::string& base, uint16_t ext) {
-    int r = ext >> 12;
-    std::string index = r < 8 ? dreg(r) : areg(r - 8);
-    if (!(ext & 0x800)) index = sext(index, 2);
-    return plus(base + " + " + index, (uint32_t)(int32_t)(int8_t)(ext & 0xFF));
-}
-
-std::string ea_address(const Ea& ea, int size) {
+Operand ea_address(Emitter& e, const Ea& ea, int size) {
     const int step = (size == 1 && ea.reg == 7) ? 2 : size;
-    std::string a;
+    Operand a;
     switch (ea.mode) {
     case kEaAi: return areg(ea.reg);
     case kEaAip:
-        a = local("a");
-        out("uint32_t %s = %s;", a.c_str(), areg(ea.reg).c_str());
-        out("%s = %s + %d;", areg(ea.reg).c_str(), a.c_str(), step);
+        a = declare(e, "a", areg(ea.reg));
+        out(e, "%s = %s + %d;", areg(ea.reg).c_str(), a.c_str(), step);
         return a;
     case kEaAid:
-        a = local("a");
-        out("uint32_t %s = %s - %d;", a.c_str(), areg(ea.reg).c_str(), step);
-        out("%s = %s;", areg(ea.reg).c_str(), a.c_str());
+        a = Operand(local(e, "a"));
+        a.local = true;
+        out(e, "uint32_t %s = %s - %d;", a.c_str(), areg(ea.reg).c_str(), step);
+        out(e, "%s = %s;", areg(ea.reg).c_str(), a.c_str());
         return a;
-    case kEaAd16:
-        a = local("a");
-        out("uint32_t %s = %s;", a.c_str(), plus(areg(ea.reg), ea.value).c_str());
-        return a;
-    case kEaAd8:
-        a = local("a");
-        out("uint32_t %s = %s;", a.c_str(), indexed(areg(ea.reg), ea.ext).c_str());
-        return a;
+    case kEaAd16: return declare(e, "a", plus(areg(ea.reg), ea.value));
+    case kEaAd8: return declare(e, "a", indexed(areg(ea.reg), ea.ext));
     case kEaAbsW:
     case kEaAbsL:
-    case kEaPc16: return hex(ea.value);
-    case kEaPc8:
-        a = local("a");
-        out("uint32_t %s = %s;", a.c_str(), indexed(hex(ea.value), ea.ext).c_str());
-        return a;
-    default: return "0u";
+    case kEaPc16: return constant(ea.value);
+    case kEaPc8: return declare(e, "a", indexed(hex(ea.value), ea.ext));
+    default: return constant(0);
     }
 }
 
-// The access masks a constant address at translation time, so the page
-// index and offset are constants too.
-static std::string folded(const std::string& address, int size) {
-    if (address.rfind("0x", 0) != 0) return address;
-    uint32_t v = (uint32_t)strtoul(address.c_str(), nullptr, 16);
-    return hex(v & (size == 1 ? 0xFFFFFFu : 0xFFFFFEu));
-}
-
-std::string read_memory(const std::string& address, int size) {
-    flush_counters();
-    std::string v = local("v");
-    out("uint32_t %s = mem_read%d(%s);", v.c_str(), size * 8, folded(address, size).c_str());
+Operand read_memory(Emitter& e, const Operand& address, int size) {
+    flush_counters(e);
+    Operand v(local(e, "v"));
+    v.local = true;
+    out(e, "uint32_t %s = mem_read%d(%s);", v.c_str(), size * 8, folded(address, size).c_str());
     return v;
 }
 
-void write_memory(const std::string& address, int size, const std::string& value) {
-    flush_counters();
-    wrote_memory = true;
-    out("mem_write%d(%s, %s);", size * 8, folded(address, size).c_str(), value.c_str());
+void write_memory(Emitter& e, const Operand& address, int size, const Operand& value) {
+    flush_counters(e);
+    out(e, "mem_write%d(%s, %s);", size * 8, folded(address, size).c_str(), value.c_str());
 }
 
-void write_long_low_first(const std::string& address, const std::string& value) {
-    flush_counters();
-    wrote_memory = true;
-    out("mem_write16(%s + 2u, %s & 0xFFFFu);", address.c_str(), value.c_str());
-    out("mem_write16(%s, %s >> 16);", address.c_str(), value.c_str());
+void write_long_low_first(Emitter& e, const Operand& address, const Operand& value) {
+    write_memory(e, address.expr + " + 2u", 2, value.expr + " & 0xFFFFu");
+    write_memory(e, address, 2, value.expr + " >> 16");
 }
 
-std::string read_operand(const Ea& ea, int size) {
+Operand read_operand(Emitter& e, const Ea& ea, int size) {
     switch (ea.mode) {
     case kEaDn: return dreg_at(ea.reg, size);
     case kEaAn: return size == 4 ? areg(ea.reg) : "(" + areg(ea.reg) + " & " + size_mask(size) + ")";
-    case kEaImm: return hex(ea.value);
-    default: return read_memory(ea_address(ea, size), size);
+    case kEaImm: return constant(ea.value);
+    default: return read_memory(e, ea_address(e, ea, size), size);
     }
 }
 
-std::string take_operand(const Ea& ea, int size) {
-    std::string v = read_operand(ea, size);
+Operand take_operand(Emitter& e, const Ea& ea, int size) {
+    Operand v = read_operand(e, ea, size);
     if (ea.mode != kEaDn && ea.mode != kEaAn) return v;
-    std::string s = local("s");
-    out("uint32_t %s = %s;", s.c_str(), v.c_str());
-    return s;
+    return declare(e, "s", v);
 }
 
-void write_operand(const Ea& ea, int size, const std::string& value) {
+void write_operand(Emitter& e, const Ea& ea, int size, const Operand& value) {
     switch (ea.mode) {
-    case kEaDn: set_dreg(ea.reg, size, value); break;
-    case kEaAn: out("%s = %s;", areg(ea.reg).c_str(), value.c_str()); break;
-    default: write_memory(ea_address(ea, size), size, value); break;
+    case kEaDn: set_dreg(e, ea.reg, size, value); break;
+    case kEaAn: out(e, "%s = %s;", areg(ea.reg).c_str(), value.c_str()); break;
+    default: write_memory(e, ea_address(e, ea, size), size, value); break;
     }
 }
 
-Location locate(const Ea& ea, int size) {
-    Location loc{ea, size, ""};
-    if (is_memory_mode(ea.mode)) loc.address = ea_address(ea, size);
+Location locate(Emitter& e, const Ea& ea, int size) {
+    Location loc{ea, size, Operand()};
+    if (is_memory_mode(ea.mode)) loc.address = ea_address(e, ea, size);
     return loc;
 }
 
-std::string read_location(const Location& loc) {
-    if (!is_memory_mode(loc.ea.mode)) return read_operand(loc.ea, loc.size);
-    return read_memory(loc.address, loc.size);
+Operand read_location(Emitter& e, const Location& loc) {
+    if (!is_memory_mode(loc.ea.mode)) return read_operand(e, loc.ea, loc.size);
+    return read_memory(e, loc.address, loc.size);
 }
 
-void write_location(const Location& loc, const std::string& value) {
+void write_location(Emitter& e, const Location& loc, const Operand& value) {
     if (!is_memory_mode(loc.ea.mode))
-        write_operand(loc.ea, loc.size, value);
+        write_operand(e, loc.ea, loc.size, value);
     else
-        write_memory(loc.address, loc.size, value);
+        write_memory(e, loc.address, loc.size, value);
 }
 
-unsigned live_flags() { return insn->live_after; }
-bool all_live(unsigned mask) { return (insn->live_after & mask) == mask; }
+unsigned live_flags(const Emitter& e) { return e.insn->live_after; }
+bool all_live(const Emitter& e, unsigned mask) { return (e.insn->live_after & mask) == mask; }
 
-void set_flag(unsigned flag, const std::string& value) {
-    if (!(insn->live_after & flag)) return;
+void set_flag(Emitter& e, unsigned flag, const std::string& value) {
+    if (!(e.insn->live_after & flag)) return;
     const char* name = flag == kFlagX ? "flag_x" : flag == kFlagN ? "flag_n" : flag == kFlagZ ? "flag_z"
                      : flag == kFlagV ? "flag_v" : "flag_c";
-    out("cpu.%s = %s;", name, value.c_str());
+    out(e, "cpu.%s = %s;", name, value.c_str());
 }
 
-// A value read only for flags that nobody sees: the read stays (it is an
-// access), the value goes.
-void discard_if_unused(unsigned flags, const std::string& value) {
-    if (insn->live_after & flags) return;
-    if (!value.empty() && (isalpha((unsigned char)value[0]) || value[0] == '_') &&
-        value.find_first_of(" ()[].") == std::string::npos)
-        out("(void)%s;", value.c_str());
+void discard_if_unused(Emitter& e, unsigned flags, const Operand& value) {
+    if (e.insn->live_after & flags) return;
+    if (value.local) out(e, "(void)%s;", value.c_str());
 }
 
-void set_nz(int size, const std::string& value) {
-    set_flag(kFlagN, "(" + value + " >> " + std::to_string(top_bit(size)) + ") & 1");
-    set_flag(kFlagZ, "(" + value + " & " + size_mask(size) + ") == 0");
-}
-
-void set_logic_flags(int size, const std::string& value) {
-    const unsigned nzvc = kFlagN | kFlagZ | kFlagV | kFlagC;
-    if (all_live(nzvc)) {
-        out("flags_logic%d(%s);", size * 8, value.c_str());
+void set_logic_flags(Emitter& e, int size, const Operand& value) {
+    if (value.constant) {
+        set_flag(e, kFlagN, std::to_string((value.value >> top_bit(size)) & 1));
+        set_flag(e, kFlagZ, (value.value & (size == 4 ? 0xFFFFFFFFu : (1u << size * 8) - 1)) == 0 ? "1" : "0");
+        set_flag(e, kFlagV, "0");
+        set_flag(e, kFlagC, "0");
         return;
     }
-    set_nz(size, value);
-    set_flag(kFlagV, "0");
-    set_flag(kFlagC, "0");
+    if (!(live_flags(e) & kFlagsNzvc)) return;
+    const std::string width = std::to_string(size * 8);
+    out(e, "%s;", rule_call(e, "flags_logic" + width, kFlagsNzvc, "logic", width, kFlagsNzvc, value.expr).c_str());
+}
+
+std::string rule_call(const Emitter& e, const std::string& name, unsigned needs, const std::string& rule,
+                      const std::string& params, unsigned stores, const std::string& args) {
+    bool named = false;
+    for (const char* h : kNativeHelperNames) named |= name == h;
+    if (named && all_live(e, needs)) return name + "(" + args + ")";
+    char mask[8];
+    snprintf(mask, sizeof mask, "0x%02Xu", stores & live_flags(e));
+    return "native_rules::" + rule + "<" + params + ", " + mask + ">(" + args + ")";
 }
 
 std::string condition(int cond) {
@@ -370,46 +344,48 @@ std::string condition(int cond) {
 
 // Exits emit the pending additions without forgetting them: an exit inside
 // a condition leaves the other path with the same counts to add.
-void exit_to(uint32_t pc) {
-    emit_pending_text();
-    out("cpu.pc = %s;", hex(pc).c_str());
-    out("return;");
+void exit_to(Emitter& e, uint32_t pc) {
+    emit_pending_text(e);
+    out(e, "cpu.pc = %s;", hex(pc).c_str());
+    out(e, "return;");
 }
 
-void exit_computed(const std::string& value) {
-    emit_pending_text();
-    out("cpu.pc = %s;", value.c_str());
-    out("return;");
+void exit_computed(Emitter& e, const std::string& value) {
+    emit_pending_text(e);
+    out(e, "cpu.pc = %s;", value.c_str());
+    out(e, "return;");
 }
 
-void take_branch(uint32_t target, bool followed, int extra) {
-    pending_cycles += extra;
-    if (!followed) {
-        exit_to(target);
+void take_branch(Emitter& e, int extra) {
+    const BodyInsn& b = *e.insn;
+    const uint32_t target = b.in.target;
+    e.pending_cycles += extra;
+    if (!b.follows_target) {
+        exit_to(e, target);
     } else {
-        emit_pending_text();
-        if (target <= insn->in.pc) {
-            open_block("if (cycles >= timeslice_end) {");
-            out("cpu.pc = %s;", hex(target).c_str());
-            out("return;");
-            close_block();
+        emit_pending_text(e);
+        if (b.slice_check) {
+            open_block(e, "if (cycles >= timeslice_end) {");
+            out(e, "cpu.pc = %s;", hex(target).c_str());
+            out(e, "return;");
+            close_block(e);
         }
-        out("goto %s;", label(target).c_str());
+        out(e, "goto %s;", label(target).c_str());
     }
-    pending_cycles -= extra;
+    e.pending_cycles -= extra;
 }
 
-void raise_exception(int vector, uint32_t return_pc) {
-    emit_pending_text();
-    out("take_exception(%d, %s);", vector, hex(return_pc).c_str());
-    out("return;");
+void raise_exception(Emitter& e, int vector, uint32_t return_pc) {
+    emit_pending_text(e);
+    out(e, "take_exception(%d, %s);", vector, hex(return_pc).c_str());
+    out(e, "return;");
 }
 
 // The whole routine: signature, entry check and body.
 std::string emit_routine(const RoutinePlan& routine, const std::string& name) {
-    text.clear();
-    pending_cycles = pending_instructions = 0;
-    banked_routine = routine.root >= kBankedStart && routine.root < kBankedEnd;
+    Emitter e;
+    e.plan = &routine;
+    std::string& text = e.text;
     char head[64];
     snprintf(head, sizeof head, "routine_%06X", routine.root);
     text += "void " + (name.empty() ? std::string(head) : name) + "() {\n";
@@ -419,29 +395,28 @@ std::string emit_routine(const RoutinePlan& routine, const std::string& name) {
         if (first != routine.root) text += "    goto " + label(routine.root) + ";\n";
     } else {
         text += "    switch (cpu.pc) {\n";
-        for (uint32_t e : routine.entries) text += "    case " + hex(e) + ": goto " + label(e) + ";\n";
+        for (uint32_t entry : routine.entries) text += "    case " + hex(entry) + ": goto " + label(entry) + ";\n";
         text += "    default: fatal_bad_entry(cpu.pc);\n    }\n";
     }
     bool reachable = routine.entries.size() == 1 && first == routine.root;
     for (auto it = routine.body.begin(); it != routine.body.end(); ++it) {
         const BodyInsn& b = it->second;
         if (b.label) {
-            if (reachable) flush_counters();
-            pending_cycles = pending_instructions = 0;
+            if (reachable) flush_counters(e);
+            e.pending_cycles = e.pending_instructions = 0;
             text += label(b.in.pc) + ":\n";
             reachable = true;
         }
-        disassembly_comment(b.in.pc);
+        disassembly_comment(e, b.in.pc);
         text += "    {\n";
-        emit_instruction(b);
+        emit_instruction(e, b);
         const Insn& in = b.in;
-        bool has_fall_through = !ends_flow(in.kind);
-        if (has_fall_through && !b.falls_through) exit_to(in.next());
+        if (b.exit_after) exit_to(e, in.next());
         text += "    }\n";
         auto after = std::next(it);
-        if (has_fall_through && b.falls_through) {
+        if (b.falls_through) {
             if (after == routine.body.end() || after->first != in.next()) {
-                flush_counters();
+                flush_counters(e);
                 text += "    goto " + label(in.next()) + ";\n";
                 reachable = false;
             } else {
@@ -450,7 +425,7 @@ std::string emit_routine(const RoutinePlan& routine, const std::string& name) {
         } else {
             reachable = false;
         }
-        if (!reachable) pending_cycles = pending_instructions = 0;
+        if (!reachable) e.pending_cycles = e.pending_instructions = 0;
     }
     text += "}\n";
     return text;

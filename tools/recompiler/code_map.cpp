@@ -1,0 +1,75 @@
+// The code map: a worklist over addresses, each decoded once. The edges are
+// the ones a routine may follow (so a routine's body is a walk over them);
+// everything else an instruction names as code (a constant call or jump
+// target, an edge into another region) is mapped as a root.
+#include "code_map.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "core/dispatcher.h"
+#include "core/memory_map.h"
+
+int code_region(uint32_t address) {
+    if (address < kProgramRomEnd) return 1;
+    if (address >= kBankedStart && address < kBankedEnd) return 2;
+    if (address >= kSystemRomStart && address < kSystemRomStart + kSystemRomSize) return 3;
+    return 0;
+}
+
+bool translatable_address(uint32_t address) { return (address & 1) == 0 && code_region(address) != 0; }
+
+const Insn& insn_at(CodeMap* map, uint32_t address) {
+    auto node = map->nodes.find(address);
+    if (node != map->nodes.end()) return node->second.in;
+    auto it = map->probed.find(address);
+    if (it == map->probed.end()) {
+        it = map->probed.emplace(address, decode_instruction(address, map->read_word)).first;
+        map->decoded++;
+    }
+    return it->second;
+}
+
+void map_code(CodeMap* map, const std::vector<uint32_t>& roots) {
+    std::deque<uint32_t> todo;
+    for (uint32_t r : roots)
+        if (translatable_address(r)) todo.push_back(r);
+    std::vector<std::pair<uint32_t, uint32_t>> edges;  // (from, to), joined once all are mapped
+    while (!todo.empty()) {
+        const uint32_t at = todo.front();
+        todo.pop_front();
+        if (map->nodes.count(at)) continue;
+        MapNode& node = map->nodes[at];
+        auto probe = map->probed.find(at);
+        if (probe != map->probed.end()) {
+            node.in = probe->second;
+            map->probed.erase(probe);
+        } else {
+            node.in = decode_instruction(at, map->read_word);
+            map->decoded++;
+        }
+        const Insn& in = node.in;
+        if (is_stub(in.kind)) continue;
+        const KindInfo& kind = kind_info(in.kind);
+        const int region = code_region(at);
+        // An address the instruction leads to: an edge inside the region, a
+        // root otherwise.
+        auto lead = [&](uint32_t to, bool* edge) {
+            if (!translatable_address(to)) return;
+            if (edge && code_region(to) == region) {
+                *edge = true;
+                edges.push_back({at, to});
+            }
+            todo.push_back(to);
+        };
+        if (!kind.ends_flow || kind.resume_after) lead(in.next(), &node.to_next);
+        if (may_follow_target(in)) lead(in.target, &node.to_target);
+        uint32_t call;
+        if (constant_call_target(in, &call)) lead(call, nullptr);
+    }
+    for (const auto& [from, to] : edges) {
+        std::vector<uint32_t>& preds = map->nodes[to].preds;
+        auto it = std::lower_bound(preds.begin(), preds.end(), from);
+        if (it == preds.end() || *it != from) preds.insert(it, from);
+    }
+}
