@@ -36,6 +36,8 @@ function(hv_native_program target)
   add_custom_target(${target}_generate DEPENDS ${files})
   add_library(${target}_routines OBJECT ${units} ${out}/routines.h)
   target_link_libraries(${target}_routines PRIVATE hv_runtime)
+  # A routine's entry check is compares and branches, never a jump table.
+  target_compile_options(${target}_routines PRIVATE -fno-jump-tables)
   add_dependencies(${target}_routines ${target}_generate)
   add_executable(${target} ${out}/entry_table.cpp)
   target_link_libraries(${target} PRIVATE ${target}_routines hv_runtime)
