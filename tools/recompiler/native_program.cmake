@@ -1,4 +1,5 @@
-# hv_native_program(<target> GAME <name> [ROMS <dir>] [MISSES <file>] [DEPENDS <...>])
+# hv_native_program(<target> GAME <name> [ROMS <dir>] [BIOS_PATH <dir>] [BIOS <file>] [MISSES <file>]
+#                   [DEPENDS <...>])
 # Builds a program from routines that halvorn-recompile generates at build
 # time into the build tree (never the source tree). Without ROMS the
 # program gets the empty entry table and interprets everything. The
@@ -8,7 +9,7 @@
 # target's property HV_MAIN_SOURCE names the generated main unit, for a
 # test that links the same routines under a main of its own.
 function(hv_native_program target)
-  cmake_parse_arguments(arg "" "GAME;ROMS;MISSES" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "" "GAME;ROMS;BIOS_PATH;BIOS;MISSES" "DEPENDS" ${ARGN})
   set(out ${CMAKE_BINARY_DIR}/generated/${target})
   set(units)
   foreach(i 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16)
@@ -17,6 +18,12 @@ function(hv_native_program target)
   set(files ${out}/routines.h ${out}/entry_table.cpp ${units})
   if(arg_ROMS)
     set(command --game ${arg_GAME} --rom-path ${arg_ROMS} --out ${out} --depfile ${out}.d)
+    if(arg_BIOS_PATH)
+      list(APPEND command --bios-path ${arg_BIOS_PATH})
+    endif()
+    if(arg_BIOS)
+      list(APPEND command --bios ${arg_BIOS})
+    endif()
     if(arg_MISSES)
       list(APPEND command --misses ${arg_MISSES})
     endif()
