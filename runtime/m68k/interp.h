@@ -51,7 +51,9 @@ struct InterpStepWatch {
     const uint8_t* seen;             // bit (pc >> 1) & 7 of byte pc >> 4: no note needed
     bool (*stops_at)(uint32_t pc);   // the same question for PCs at or above map_end
     void (*note)(uint32_t pc);       // a jump target (below) that may need a note
-    const int64_t* end;              // read afresh after every instruction
+    const int64_t* end;              // read as each stretch of the run begins: whoever
+                                     // lowers it meanwhile calls interp_end_run, as
+                                     // shorten_timeslice does
 };
 // The test after each step, from the PC before it: true when the new PC
 // ends the run; otherwise a PC before the instruction's own address or more
