@@ -1,14 +1,18 @@
 #!/bin/sh
-# The cost of building native code for a program the size of the real game:
-# a synthetic fenrik set whose 1 MB program ROM holds 34,000 small
-# routines that call each other (tens of thousands of call targets), run
-# through halvorn-recompile and compiled unit by unit as the build compiles
+# The cost of building native code, for two programs: a synthetic fenrik
+# set the size of the real game, whose 1 MB program ROM holds 34,000 small
+# routines that call each other (tens of thousands of call targets), and
+# the C fixture the build makes (build/fixture-roms, tests/c_program), from
+# what the recompiler finds by itself. Each is run through
+# halvorn-recompile and compiled unit by unit as the build compiles
 # halvorn's routines (the build's own compiler and flags, JOBS at once).
-# Prints the generation time, the compile time of the 16 units and the peak
-# memory of the recompiler and of each compiler process (/usr/bin/time -v),
-# and the same for the main unit with the entry table.
-# The ROM files are made here, in a temporary directory, with the m68k
-# assembler and romtool, and removed at the end.
+# Prints the guest instructions translated per distinct one (from the
+# instruction comments of the generated code), its lines, the generation
+# time, the compile time of the 16 units and the peak memory of the
+# recompiler and of the largest compiler process (/usr/bin/time -v), and
+# the same for the main unit with the entry table.
+# The synthetic ROM files are made here, in a temporary directory, with the
+# m68k assembler and romtool, and removed at the end.
 # Usage: scripts/bench-recompile.sh [BUILD_DIR (default build)] [JOBS (default 8)] [ROUTINES (default 34000)]
 set -e
 cd "$(dirname "$0")/.."
@@ -96,37 +100,59 @@ code_bytes=$(wc -c < "$work/program.bin")
 "$romtool" pack "$roms/917-p2.ep1" 0x400000 --swap
 "$romtool" pack "$roms/sp-s2.sp1" 0x20000 --swap "$work/system.bin"
 
-# Generation.
-/usr/bin/time -v -o "$work/recompile.time" "$recompile" --game fenrik --rom-path "$roms" --out "$work/generated" \
-  > "$work/recompile.out"
-generation=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/recompile.time")
-generation_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/recompile.time")
-source_bytes=$(cat "$work/generated"/*.cpp "$work/generated"/*.h | wc -c)
+# measure NAME ROM_DIR SYSTEM_DIR: generation and compilation of one set.
+measure() {
+  name=$1
+  out="$work/$name"
+  mkdir -p "$out/objects"
+  /usr/bin/time -v -o "$out/recompile.time" "$recompile" --game fenrik --rom-path "$2" --bios-path "$3" \
+    --out "$out/generated" > "$out/recompile.out"
+  generation=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$out/recompile.time")
+  generation_kb=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$out/recompile.time")
+  source_bytes=$(cat "$out/generated"/*.cpp "$out/generated"/*.h | wc -c)
+  source_lines=$(cat "$out/generated"/*.cpp "$out/generated"/*.h | wc -l)
+  # Every translated guest instruction has a comment with its address.
+  grep -h -o '^    // [0-9A-F]\{6\}  ' "$out/generated"/routines_*.cpp > "$out/instructions"
+  translated=$(wc -l < "$out/instructions")
+  distinct=$(sort -u "$out/instructions" | wc -l)
 
-# The 16 units, JOBS at once, each compiler process timed on its own.
-start=$(date +%s.%N)
-ls "$work/generated"/routines_*.cpp | xargs -P "$jobs" -I UNIT sh -c '
-  name=$(basename UNIT .cpp)
-  /usr/bin/time -v -o "$1/objects/$name.time" $2 $3 -c UNIT -o "$1/objects/$name.o"
-' sh "$work" "$compiler" "$flags"
-end=$(date +%s.%N)
-# The main unit with the entry table, which the build compiles as well.
-/usr/bin/time -v -o "$work/entry_table.time" $compiler $flags -c "$work/generated/entry_table.cpp" \
-  -o "$work/entry_table.o"
+  # The 16 units, JOBS at once, each compiler process timed on its own.
+  start=$(date +%s.%N)
+  ls "$out/generated"/routines_*.cpp | xargs -P "$jobs" -I UNIT sh -c '
+    unit=$(basename UNIT .cpp)
+    /usr/bin/time -v -o "$1/objects/$unit.time" $2 $3 -c UNIT -o "$1/objects/$unit.o"
+  ' sh "$out" "$compiler" "$flags"
+  end=$(date +%s.%N)
+  # The main unit with the entry table, which the build compiles as well.
+  /usr/bin/time -v -o "$out/entry_table.time" $compiler $flags -c "$out/generated/entry_table.cpp" \
+    -o "$out/entry_table.o"
+
+  echo "  recompiler: $(cat "$out/recompile.out")"
+  awk -v t="$translated" -v d="$distinct" 'BEGIN {
+    printf "  translated: %d guest instructions for %d distinct ones (%.2f per distinct instruction)\n", t, d,
+           d ? t / d : 0 }'
+  echo "  generation: $generation (wall), peak memory $((generation_kb / 1024)) MB; $source_lines lines, $((source_bytes / 1048576)) MB of C++"
+  awk -v start="$start" -v end="$end" -v jobs="$jobs" '
+    /Elapsed \(wall clock\)/ {
+      split($NF, t, ":"); s = (length(t) == 3) ? t[1] * 3600 + t[2] * 60 + t[3] : t[1] * 60 + t[2]
+      units++; sum += s; if (s > longest) longest = s
+    }
+    /Maximum resident set size/ { kb = $NF; if (kb > peak) peak = kb }
+    END {
+      printf "  compile: %d units in %.1f s wall with %d jobs (%.1f s summed, longest unit %.1f s)\n",
+             units, end - start, jobs, sum, longest
+      printf "  compiler: peak memory of the largest process %d MB\n", peak / 1024
+    }' "$out/objects"/*.time
+  awk '/Elapsed \(wall clock\)/ { t = $NF } /Maximum resident set size/ { kb = $NF }
+    END { printf "  entry table unit: %s (wall), peak memory %d MB\n", t, kb / 1024 }' "$out/entry_table.time"
+}
 
 echo "bench-recompile: synthetic fenrik program: $code_bytes bytes of code, $routines routines written"
-echo "  recompiler: $(cat "$work/recompile.out")"
-echo "  generation: $generation (wall), peak memory $((generation_kb / 1024)) MB; $((source_bytes / 1048576)) MB of C++"
-awk -v start="$start" -v end="$end" -v jobs="$jobs" '
-  /Elapsed \(wall clock\)/ {
-    split($NF, t, ":"); s = (length(t) == 3) ? t[1] * 3600 + t[2] * 60 + t[3] : t[1] * 60 + t[2]
-    units++; sum += s; if (s > longest) longest = s
-  }
-  /Maximum resident set size/ { kb = $NF; if (kb > peak) peak = kb }
-  END {
-    printf "  compile: %d units in %.1f s wall with %d jobs (%.1f s summed, longest unit %.1f s)\n",
-           units, end - start, jobs, sum, longest
-    printf "  compiler: peak memory of one process %d MB\n", peak / 1024
-  }' "$work/objects"/*.time
-awk '/Elapsed \(wall clock\)/ { t = $NF } /Maximum resident set size/ { kb = $NF }
-  END { printf "  entry table unit: %s (wall), peak memory %d MB\n", t, kb / 1024 }' "$work/entry_table.time"
+measure synthetic "$roms" "$roms"
+fixture="$build/fixture-roms"
+if [ -f "$fixture/917-p1.p1" ] && [ -f "$build/demo-roms/sp-s2.sp1" ]; then
+  echo "bench-recompile: the C fixture (tests/c_program), from what the recompiler finds by itself"
+  measure fixture "$fixture" "$build/demo-roms"
+else
+  echo "bench-recompile: $fixture not built (cmake --build $build --target fixture_roms): the C fixture skipped"
+fi

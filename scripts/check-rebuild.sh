@@ -34,7 +34,7 @@ build_all() {
 # What the last build's log says about generation, units and miss lists.
 show() {
   echo "  $1:"
-  lines=$(grep -E "recompiling|$units|recording the demo's miss list|$linked" "$log" || true)
+  lines=$(grep -E "recompiling|$units|the miss-list round of halvorn-demo|$linked" "$log" || true)
   if [ -n "$lines" ]; then
     echo "$lines" | sed 's/^/    /'
   else
@@ -54,7 +54,7 @@ grep -qE 'Linking CXX executable [./]*halvorn-demo$' "$log" || fail "halvorn-dem
 ! grep -qE 'Linking CXX executable [./]*halvorn-recompile$' "$log" || fail "the recompiler was relinked"
 ! grep -q 'recompiling' "$log" || fail "a generation ran"
 ! grep -qE "$units" "$log" || fail "a generated unit was compiled"
-! grep -q "recording the demo's miss list" "$log" || fail "the miss list was recorded again"
+! grep -q "the miss-list round of halvorn-demo" "$log" || fail "the miss list was recorded again"
 
 echo "check-rebuild: 2. touch tools/recompiler/unit_writer.cpp"
 touch tools/recompiler/unit_writer.cpp
@@ -63,7 +63,7 @@ show "rebuilt"
 grep -q 'recompiling demo for halvorn-demo-first' "$log" || fail "halvorn-demo-first was not regenerated"
 grep -q 'recompiling demo for halvorn-demo$' "$log" || fail "halvorn-demo was not regenerated"
 ! grep -qE "$units" "$log" || fail "a generated unit was compiled though no text changed"
-! grep -q "recording the demo's miss list" "$log" || fail "the miss list was recorded again"
+! grep -q "the miss-list round of halvorn-demo" "$log" || fail "the miss list was recorded again"
 
 echo "check-rebuild: 3. change one byte of $build/demo-roms/hd-p1.p1"
 rom=$build/demo-roms/hd-p1.p1

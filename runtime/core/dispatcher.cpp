@@ -3,7 +3,8 @@
 // directly, so a dispatch is a mask, a shift and a table load. Interrupts are
 // taken only between routine calls. Where no usable routine exists the
 // interpreter steps the CPU one instruction at a time until the PC reaches
-// one again.
+// one again; that stepping runs inside the interpreter's own loop, with the
+// slot and miss-note tests inline.
 #include "dispatcher.h"
 
 #include <cstdlib>
@@ -143,22 +144,20 @@ static void interpret_slices() {
     }
 }
 
+static bool has_usable_routine(uint32_t pc) { return usable_routine(pc) != nullptr; }
+
+// Steps the interpreter until the PC reaches a usable routine, noting every
+// jump target met on the way. The program ROM's slots and note bits are
+// tested inline by the interpreter after each step (no routine there is
+// ever unusable); other PCs go through usable_routine.
 static void interpret_until_routine() {
     note_uncovered_entry(cpu.pc);
     uint32_t start = cpu.pc;
-    uint32_t previous = start;
-    uint64_t steps_before = interpreted_instructions;
-    while (cycles < timeslice_end) {
-        if (interp_is_stopped()) break;
-        interp_execute(1);  // advances cycles
-        interpreted_instructions += 1;
-        uint32_t next = interp_get_register(kInterpRegPc);
-        if (usable_routine(next)) break;
-        if (next < previous || next > previous + 10) note_uncovered_entry(next);
-        if (cycles >= timeslice_end) break;
-        previous = next;
-    }
-    profile_add(start, interpreted_instructions - steps_before);
+    InterpStepWatch watch = {kProgramRomEnd, slots,          uncovered_bits(), has_usable_routine,
+                             note_uncovered_entry, &timeslice_end};
+    uint64_t steps = interp_step_until(watch);
+    interpreted_instructions += steps;
+    profile_add(start, steps);
 }
 
 void run_cpu(int64_t limit) {

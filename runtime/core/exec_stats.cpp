@@ -104,6 +104,8 @@ void note_uncovered_entry(uint32_t pc) {
         uncovered_lost++;
 }
 
+const uint8_t* uncovered_bits() { return uncovered_bitmap; }
+
 void profile_add(uint32_t start, uint64_t steps) {
     uint32_t index = (start * 0xFFFFF9B1u) & (kProfileSlots - 1);
     for (uint32_t probe = 0; probe < kProfileSlots; probe++) {

@@ -14,6 +14,10 @@ void exec_stats_init();
 // Notes a PC where interpretation began or jumped, once per routine slot;
 // PCs without a slot are not noted.
 void note_uncovered_entry(uint32_t pc);
+// The uncovered-entry bitmap, one bit per routine slot by slot number (bit
+// n & 7 of byte n >> 3), for the interpreter's inline test before it calls
+// note_uncovered_entry; valid after exec_stats_init.
+const uint8_t* uncovered_bits();
 // Adds steps interpreter steps to the profile entry of start.
 void profile_add(uint32_t start, uint64_t steps);
 // Set when a trace switch is on; the dispatcher calls trace_hook only then.

@@ -196,6 +196,47 @@ int32_t interp_execute(int32_t budget) {
     return used > INT32_MAX ? INT32_MAX : (int32_t)used;
 }
 
+// Stretches of one run each over the budget left to *watch.end, with the
+// watch's test after every instruction. Each instruction is charged as in
+// a run of its own with a budget of 1 (single_step: STOP and a branch to
+// itself charge what they would there), and interrupts are looked for
+// where such a run would find a change: at each stretch's start, at SR
+// writes, and after an input change, which ends the stretch. `cycles`
+// stays what publish_cycles computes, stored only at bus accesses and at
+// a stretch's end, so the steps cost little more than an ordinary run.
+uint64_t interp_step_until(const InterpStepWatch& watch) {
+    const InterpStepWatch w = watch;  // a local copy stays in registers across the handlers
+    uint64_t steps = 0;
+    bool ends = false;
+    c.single_step = 1;
+    while (!ends && cycles < *w.end && !c.stop_state) {
+        int64_t left = *w.end - cycles;
+        int32_t budget = left > kBudgetLimit ? kBudgetLimit : (int32_t)left;
+        c.remaining = budget;
+        run_budget = budget;
+        run_start = cycles;
+        uint32_t previous = c.pc;  // an interrupt taken now is part of the first step
+        take_pending_interrupt();
+        do {
+            c.prev_pc = c.pc;
+            c.pc += 2;
+            c.ir = interp_fetch16(c.prev_pc & c.address_mask);
+            c.remaining -= c.cycle_table[c.ir];
+            opcode_dispatch[c.ir]();
+            steps++;
+            if (interp_step_ends(w, previous, c.pc)) {
+                ends = true;
+                break;
+            }
+            previous = c.pc;
+        } while (c.remaining > 0);
+        c.prev_pc = c.pc;
+        publish_cycles();
+    }
+    c.single_step = 0;
+    return steps;
+}
+
 uint8_t interp_bus_read8(uint32_t address) {
     publish_cycles();
     return bus_read8(address);
@@ -272,6 +313,9 @@ void interp_set_irq(int level) {
     uint32_t input = (uint32_t)level << 8;
     if (c.irq_input != 0x700 && input == 0x700) c.nmi_latch = 1;
     c.irq_input = input;
+    // A step run looks for interrupts where a stretch begins: end this one
+    // after the instruction in progress, so the next step sees the input.
+    if (c.single_step) interp_end_run();
 }
 
 void interp_set_stopped() { c.stop_state = 1; }

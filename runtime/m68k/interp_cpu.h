@@ -37,6 +37,8 @@ struct InterpCpu {
     const uint8_t* cycle_table;
     const uint8_t* exception_cycle_table;
     int32_t remaining;          // cycles left in the run; 0 or less ends it
+    uint32_t single_step;       // 1 while interp_step_until runs: each instruction is
+                                // charged as a run of its own with a budget of 1
 };
 
 extern InterpCpu interp_cpu;

@@ -31,9 +31,10 @@ namespace {
 // A branch that lands on its own word spends the rest of the budget at
 // once, as if it had run again and again: what was left before this
 // instruction keeps only its remainder by the base cost, less the base cost
-// the run loop has already charged, and the run ends.
+// the run loop has already charged, and the run ends. A single step's
+// budget of 1 leaves the base cost alone, so stepping charges just that.
 inline void end_run_if_self() {
-    if (c.pc != c.prev_pc) return;
+    if (c.pc != c.prev_pc || c.single_step) return;
     int32_t base = c.cycle_table[c.ir];
     if (base > 0) c.remaining = (c.remaining + base) % base - base;
 }
@@ -180,17 +181,21 @@ void op_stop() {
         return;
     }
     uint32_t sr = interp_fetch_word();
+    int32_t base = c.cycle_table[c.ir];
+    // A single step charges as a run with a budget of 1: what the budget
+    // holds beyond that 1 is set aside and given back.
+    int32_t beyond = c.single_step ? c.remaining + base - 1 : 0;
     c.stop_state |= 1;
     interp_load_sr(sr);
     interp_check_interrupts();
     // The rest of the budget is spent; the base cost is already charged.
-    int32_t base = c.cycle_table[c.ir];
-    int32_t left = c.remaining + base;
+    int32_t left = c.remaining + base - beyond;
     if (left >= base)
         left = base;
     else if (base > 0)
         left %= base;
-    c.remaining = left - base;
+    c.remaining = left - base + beyond;
+    if (c.single_step && c.stop_state) interp_end_run();  // a stopped CPU ends the step run
 }
 
 void op_reset() {

@@ -7,8 +7,12 @@
 // each workload runs natively for a slice, with no instruction left to the
 // interpreter, and the interpreter steps the same number of instructions
 // from the same start; registers, flags and work RAM must agree, or the
-// benchmark is skipped with an error. A table
-// of both rates and their ratio per group follows the benchmark output.
+// benchmark is skipped with an error. A third run interprets the same code
+// as uncovered code: the dispatcher with a table whose one routine stands
+// where the code never goes (as a program with routines for its vectors
+// alone), so every instruction is stepped, checked for a routine and for a
+// jump to note. A table of the three rates and the native and uncovered
+// runs' ratios to the interpreted one follows the benchmark output.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -60,10 +64,20 @@ void set_up_machine() {
     setup_memory_map(&config);
 }
 
-// The same start for either engine: supervisor state, mask 7, registers and
+// The one routine of the uncovered run's table, at an address the
+// workloads never reach.
+void unreached_routine() { abort(); }
+const EntryPoint kVectorOnly[] = {{0xC00400, unreached_routine}};
+
+enum Engine { kNative, kInterpreted, kUncovered };
+
+// The same start for every engine: supervisor state, mask 7, registers and
 // work RAM cleared, no interrupt pending.
-void start(const Workload& w, bool interp) {
-    exec_init(workload_entry_points, workload_entry_point_count, interp);
+void start(const Workload& w, Engine engine) {
+    if (engine == kUncovered)
+        exec_init(kVectorOnly, 1, false);
+    else
+        exec_init(workload_entry_points, workload_entry_point_count, engine == kInterpreted);
     memset(work_ram, 0, sizeof work_ram);
     memset(&cpu, 0, sizeof cpu);
     cpu.flag_s = 1;
@@ -97,7 +111,7 @@ Snapshot snapshot() {
 // Runs the workload natively for a slice, then steps the interpreter the
 // same number of instructions; empty when both end in the same state.
 std::string engines_disagree(const Workload& w) {
-    start(w, false);
+    start(w, kNative);
     int64_t before = instructions;
     uint64_t interpreted_before = interpreted_instructions;
     run_cpu(cycles + kCheckCycles);
@@ -105,7 +119,7 @@ std::string engines_disagree(const Workload& w) {
     if (count <= 0) return "no native instructions ran";
     if (interpreted_instructions != interpreted_before) return "the native run left instructions to the interpreter";
     Snapshot native = snapshot();
-    start(w, true);
+    start(w, kInterpreted);
     store_to_interpreter();
     for (int64_t i = 0; i < count; i++) cycles += interp_execute(1);
     load_from_interpreter();
@@ -127,7 +141,7 @@ std::string engines_disagree(const Workload& w) {
 }
 
 double interpreter_cycles_per_instruction(const Workload& w) {
-    start(w, true);
+    start(w, kInterpreted);
     store_to_interpreter();
     int64_t total = 0;
     for (int i = 0; i < kCalibrationSteps; i++) total += interp_execute(1);
@@ -137,7 +151,7 @@ double interpreter_cycles_per_instruction(const Workload& w) {
 
 // Guest instructions per second of the last measured call, per workload
 // and engine, for the closing table.
-std::map<std::string, double> native_rate, interp_rate;
+std::map<std::string, double> native_rate, interp_rate, uncovered_rate;
 
 // CPU time of this thread, as the benchmark library counts it: the machine
 // may be shared, and wall time would count the other processes.
@@ -154,7 +168,7 @@ void BM_Native(benchmark::State& state, const Workload& w) {
         state.SkipWithError(problem.c_str());
         return;
     }
-    start(w, false);
+    start(w, kNative);
     int64_t first = instructions, first_cycles = cycles;
     double t0 = thread_seconds();
     for (auto _ : state) run_cpu(cycles + kSliceCycles);
@@ -168,7 +182,7 @@ void BM_Native(benchmark::State& state, const Workload& w) {
 void BM_Interpreted(benchmark::State& state, const Workload& w) {
     set_up_machine();
     double cpi = interpreter_cycles_per_instruction(w);
-    start(w, true);
+    start(w, kInterpreted);
     int64_t first_cycles = cycles;
     double t0 = thread_seconds();
     for (auto _ : state) run_cpu(cycles + kSliceCycles);
@@ -179,22 +193,40 @@ void BM_Interpreted(benchmark::State& state, const Workload& w) {
     interp_rate[w.name] = count / seconds;
 }
 
+void BM_Uncovered(benchmark::State& state, const Workload& w) {
+    set_up_machine();
+    start(w, kUncovered);
+    uint64_t first = interpreted_instructions;
+    int64_t first_cycles = cycles;
+    double t0 = thread_seconds();
+    for (auto _ : state) run_cpu(cycles + kSliceCycles);
+    double seconds = thread_seconds() - t0;
+    uint64_t count = interpreted_instructions - first;
+    state.SetItemsProcessed((int64_t)count);
+    state.counters["cycles_per_insn"] = (double)(cycles - first_cycles) / (double)count;
+    uncovered_rate[w.name] = (double)count / seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     for (const Workload& w : kWorkloads) {
         benchmark::RegisterBenchmark((std::string("BM_Native/") + w.name).c_str(), BM_Native, w);
         benchmark::RegisterBenchmark((std::string("BM_Interpreted/") + w.name).c_str(), BM_Interpreted, w);
+        benchmark::RegisterBenchmark((std::string("BM_Uncovered/") + w.name).c_str(), BM_Uncovered, w);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    printf("\n%-14s %16s %16s %8s\n", "group", "native insn/s", "interp insn/s", "ratio");
+    printf("\n%-14s %16s %16s %8s %18s %8s\n", "group", "native insn/s", "interp insn/s", "ratio",
+           "uncovered insn/s", "ratio");
     for (const Workload& w : kWorkloads) {
-        if (!native_rate.count(w.name) || !interp_rate.count(w.name)) continue;
-        double n = native_rate[w.name], i = interp_rate[w.name];
-        printf("%-14s %16.0f %16.0f %7.1fx\n", w.name, n, i, n / i);
+        if (!interp_rate.count(w.name)) continue;
+        double i = interp_rate[w.name];
+        double n = native_rate.count(w.name) ? native_rate[w.name] : 0;
+        double u = uncovered_rate.count(w.name) ? uncovered_rate[w.name] : 0;
+        printf("%-14s %16.0f %16.0f %7.2fx %18.0f %7.2fx\n", w.name, n, i, n / i, u, u / i);
     }
     return 0;
 }

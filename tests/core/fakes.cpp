@@ -79,6 +79,19 @@ int32_t interp_execute(int32_t budget) {
     cycles += used;  // the interpreter keeps the clock
     return used;
 }
+// Steps as the interpreter does, each step recorded as a budget of 1, and
+// applies the real test after each.
+uint64_t interp_step_until(const InterpStepWatch& watch) {
+    uint64_t steps = 0;
+    while (cycles < *watch.end && !fakes.interp_stopped) {
+        uint32_t previous = fakes.interp_regs[kInterpRegPc];
+        fakes.interp_budgets.push_back(1);
+        cycles += fakes.interp_step ? fakes.interp_step() : 4;
+        steps++;
+        if (interp_step_ends(watch, previous, fakes.interp_regs[kInterpRegPc])) break;
+    }
+    return steps;
+}
 uint32_t interp_get_register(int number) { return number >= 0 && number < 32 ? fakes.interp_regs[number] : 0; }
 void interp_set_register(int number, uint32_t value) {
     record("interp_set_register", (uint32_t)number, value);

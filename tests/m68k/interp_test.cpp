@@ -352,6 +352,106 @@ TEST_F(Interp, JsrToItselfDoesNotEndTheRun) {
     EXPECT_EQ(reg(kInterpRegA7), 0x8000u - 12);
 }
 
+// ---- step-by-step runs
+
+// What a step run watches in these cases: a routine at kStopAt, the note
+// map and the notes made.
+constexpr uint32_t kStopAt = 0x1100;
+constexpr uint32_t kMapEnd = 0x10000;
+void (*step_stops[kMapEnd / 2])();
+uint8_t step_seen[kMapEnd / 16];
+std::vector<uint32_t> step_notes;
+void stop_routine() {}
+bool stops_above_map(uint32_t) { return false; }
+void note_step_target(uint32_t pc) {
+    step_notes.push_back(pc);
+    if (pc < kMapEnd) step_seen[pc >> 4] |= (uint8_t)(1u << ((pc >> 1) & 7));
+}
+
+struct StepState {
+    uint32_t regs[16], pc, sr;
+    int64_t clock;
+    bool stopped;
+    uint64_t steps;
+    std::vector<uint32_t> notes;
+    bool operator==(const StepState& o) const {
+        return !memcmp(regs, o.regs, sizeof regs) && pc == o.pc && sr == o.sr && clock == o.clock &&
+               stopped == o.stopped && steps == o.steps && notes == o.notes;
+    }
+};
+
+// interp_step_until against the loop it stands for: interp_execute(1) calls
+// with the same test after each, from the same start.
+TEST_F(Interp, StepRunMatchesSingleInstructionRuns) {
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> words;  // at kCode
+        int irq;                      // input level at the start
+        uint32_t sr;
+        int64_t budget;               // the run ends at cycles + budget
+        bool raise_on_write = false;  // a write to the device raises the input to 3
+    };
+    const Case cases[] = {
+        {"straight code into a routine", {0x7001, 0x5281, 0x4E71, 0x6000, 0x00FA}, 0, 0x2700, 1000},
+        {"counted loop, notes the head once", {0x7203, 0x5280, 0x51C9, 0xFFFC, 0x4EF9, 0x0000, 0x1100}, 0, 0x2700, 1000},
+        {"the end comes first", {0x5280, 0x60FC}, 0, 0x2700, 95},
+        {"branch to itself", {0x60FE}, 0, 0x2700, 95},
+        {"jump to itself", {0x4ED0}, 0, 0x2700, 95},
+        {"STOP without an interrupt", {0x4E72, 0x2000, 0x4E71}, 0, 0x2700, 1000},
+        {"STOP that lets a pending interrupt in", {0x4E72, 0x2000, 0x4E71}, 3, 0x2700, 1000},
+        {"interrupt pending at the start", {0x4E71, 0x4E71}, 2, 0x2100, 200},
+        {"SR write that lets it in", {0x46FC, 0x2000, 0x4E71}, 1, 0x2700, 200},
+        {"input raised by a write", {0x33C0, 0x0005, 0x0000, 0x4E71, 0x4E71}, 0, 0x2000, 200, true},
+    };
+    for (const Case& k : cases) {
+        StepState result[2];
+        for (int engine = 0; engine < 2; engine++) {
+            SetUp();
+            for (size_t i = 0; i < k.words.size(); i++) write_test_word(kCode + 2 * (uint32_t)i, k.words[i]);
+            code({0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x60FE}, 0x2000 + 4 * 25);  // levels 1 to 3: nops, then
+            code({0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x60FE}, 0x2000 + 4 * 26);  // a loop on itself
+            code({0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x60FE}, 0x2000 + 4 * 27);
+            set(kInterpRegA0, kCode);
+            set(kInterpRegSr, k.sr);
+            if (k.raise_on_write)
+                bus_hook = [](const BusAccess& a) {
+                    if (a.kind == 'w') interp_set_irq(3);
+                };
+            interp_set_irq(k.irq);
+            memset(step_stops, 0, sizeof step_stops);
+            memset(step_seen, 0, sizeof step_seen);
+            step_stops[kStopAt >> 1] = stop_routine;
+            step_notes.clear();
+            cycles = 1000;
+            int64_t end = cycles + k.budget;
+            InterpStepWatch watch = {kMapEnd, step_stops, step_seen, stops_above_map, note_step_target, &end};
+            uint64_t steps = 0;
+            if (engine == 0) {
+                steps = interp_step_until(watch);
+            } else {
+                while (cycles < end && !interp_is_stopped()) {
+                    uint32_t previous = reg(kInterpRegPc);
+                    interp_execute(1);
+                    steps++;
+                    if (interp_step_ends(watch, previous, reg(kInterpRegPc))) break;
+                }
+            }
+            StepState& r = result[engine];
+            for (int i = 0; i < 16; i++) r.regs[i] = reg(i);
+            r.pc = reg(kInterpRegPc);
+            r.sr = reg(kInterpRegSr);
+            r.clock = cycles;
+            r.stopped = interp_is_stopped();
+            r.steps = steps;
+            r.notes = step_notes;
+        }
+        EXPECT_TRUE(result[0] == result[1]) << k.name << ": pc " << std::hex << result[0].pc << "/" << result[1].pc
+                                            << std::dec << ", cycles " << result[0].clock << "/" << result[1].clock
+                                            << ", steps " << result[0].steps << "/" << result[1].steps << ", notes "
+                                            << result[0].notes.size() << "/" << result[1].notes.size();
+    }
+}
+
 // ---- bus order on the recording device
 
 TEST_F(Interp, ByteStepsThroughA7AreTwo) {

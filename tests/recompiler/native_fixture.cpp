@@ -20,6 +20,11 @@ void verify_block(Routine routine) { routine(); }
 void exec_stats_init() {}
 std::vector<uint32_t> uncovered_entries;
 void note_uncovered_entry(uint32_t pc) { uncovered_entries.push_back(pc); }
+// No bit is ever set, so every jump target met is recorded.
+const uint8_t* uncovered_bits() {
+    static const uint8_t none[kRoutineSlotCount / 8] = {};
+    return none;
+}
 bool trace_active;
 void trace_hook() {}
 void profile_add(uint32_t, uint64_t) {}

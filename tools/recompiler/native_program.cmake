@@ -23,7 +23,8 @@ function(hv_generated_files var dir)
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
-# hv_native_program(<target> GAME <name> [ROMS <dir>] [MISSES <files...>] [DEPENDS <...>])
+# hv_native_program(<target> GAME <name> [ROMS <dir>] [BIOS_PATH <dir>] [BIOS <file>] [MISSES <files...>]
+#                   [DEPENDS <...>])
 # Builds a program from routines that halvorn-recompile generates at build
 # time into the build tree (never the source tree). Without ROMS the
 # program gets the empty entry table and interprets everything. MISSES
@@ -38,7 +39,7 @@ endfunction()
 # every generated file, for a rule that depends on the generated text
 # rather than on the program (which the runtime's own changes relink).
 function(hv_native_program target)
-  cmake_parse_arguments(arg "" "GAME;ROMS" "MISSES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "" "GAME;ROMS;BIOS_PATH;BIOS" "MISSES;DEPENDS" ${ARGN})
   set(out ${CMAKE_BINARY_DIR}/generated/${target})
   hv_generated_files(files ${out})
   set(units ${files})
@@ -46,6 +47,12 @@ function(hv_native_program target)
   set(stamp ${out}/${HV_OUTPUT_MARK})
   if(arg_ROMS)
     set(command --game ${arg_GAME} --rom-path ${arg_ROMS} --out ${out} --depfile ${out}.d)
+    if(arg_BIOS_PATH)
+      list(APPEND command --bios-path ${arg_BIOS_PATH})
+    endif()
+    if(arg_BIOS)
+      list(APPEND command --bios ${arg_BIOS})
+    endif()
     foreach(list ${arg_MISSES})
       list(APPEND command --misses ${list})
     endforeach()
@@ -65,6 +72,8 @@ function(hv_native_program target)
   add_custom_target(${target}_generate DEPENDS ${stamp})
   add_library(${target}_routines OBJECT ${units} ${out}/routines.h)
   target_link_libraries(${target}_routines PRIVATE hv_runtime)
+  # A routine's entry check is compares and branches, never a jump table.
+  target_compile_options(${target}_routines PRIVATE -fno-jump-tables)
   add_dependencies(${target}_routines ${target}_generate)
   add_executable(${target} ${out}/entry_table.cpp)
   target_link_libraries(${target} PRIVATE ${target}_routines hv_runtime)
