@@ -254,17 +254,19 @@ TEST(RecompileTool, OutputIsWrittenOnlyWhereTheToolMayReplaceIt) {
 }
 
 // A run with the same inputs leaves every generated file as it was (same
-// file, same time), so the build compiles nothing again; only the mark,
-// the build's stamp, is new. The depfile names the stamp and every input.
+// file, same time), so the build compiles nothing again; only the mark and
+// the build's stamp are new. The depfile names the stamp and every input.
+// The stamp is the build's: once deleted (as CMake deletes a rule's output
+// whose command changed) the next run writes it again, the mark kept.
 TEST(RecompileTool, UnchangedFilesAreLeftAloneAndTheDepfileNamesEveryInput) {
-    std::string out = scratch("out_again"), depfile = scratch("again.d");
+    std::string out = scratch("out_again"), depfile = scratch("again.d"), stamp = scratch("again.stamp");
     std::string first = scratch("again1.txt"), second = scratch("again2.txt");
     std::ofstream(first) << "0002B8\n";
     std::ofstream(second) << "0002BE\n";
     std::vector<std::string> args = demo_args(out);
-    args.insert(args.end(), {"--misses", first, "--misses", second, "--depfile", depfile});
+    args.insert(args.end(), {"--misses", first, "--misses", second, "--depfile", depfile, "--stamp", stamp});
     ASSERT_EQ(recompile(args).exit_code, 0);
-    EXPECT_EQ(read_text(depfile), out + "/halvorn-recompile.stamp: " + kRoms + "/hd-p1.p1 " + kRoms + "/hd-p2.p2 " +
+    EXPECT_EQ(read_text(depfile), stamp + ": " + kRoms + "/hd-p1.p1 " + kRoms + "/hd-p2.p2 " +
                                       kRoms + "/sp-s2.sp1 " + first + " " + second + "\n");
     std::vector<std::string> files = {"routines.h", "entry_table.cpp"};
     for (int i = 1; i <= 16; i++) {
@@ -272,21 +274,27 @@ TEST(RecompileTool, UnchangedFilesAreLeftAloneAndTheDepfileNamesEveryInput) {
         snprintf(name, sizeof name, "routines_%02d.cpp", i);
         files.push_back(name);
     }
-    auto identity = [&](const std::string& name) {
+    auto identity_of = [](const std::string& path) {
         struct stat st;
-        stat((out + "/" + name).c_str(), &st);
+        stat(path.c_str(), &st);
         return std::to_string(st.st_ino) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
                std::to_string(st.st_mtim.tv_nsec);
     };
+    auto identity = [&](const std::string& name) { return identity_of(out + "/" + name); };
     std::vector<std::string> before;
     for (const std::string& f : files) before.push_back(identity(f));
-    std::string mark_before = identity("halvorn-recompile.stamp");
+    std::string mark_before = identity("halvorn-recompile.stamp"), stamp_before = identity_of(stamp);
     ASSERT_EQ(recompile(args).exit_code, 0);
     for (size_t i = 0; i < files.size(); i++) EXPECT_EQ(identity(files[i]), before[i]) << files[i];
     EXPECT_NE(identity("halvorn-recompile.stamp"), mark_before);
+    EXPECT_NE(identity_of(stamp), stamp_before);
+    unlink(stamp.c_str());
+    ProcessResult again = recompile(args);
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_NE(read_text(stamp), "");
     run_process({"/bin/sh", "-c", "ls -a " + out + " > " + out + ".list"});
     EXPECT_EQ(read_text(out + ".list").find(".tmp"), std::string::npos) << read_text(out + ".list");
-    for (const std::string& f : {first, second, depfile, out + ".list"}) unlink(f.c_str());
+    for (const std::string& f : {first, second, depfile, stamp, out + ".list"}) unlink(f.c_str());
     remove_tree(out);
 }
 

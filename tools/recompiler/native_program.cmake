@@ -1,12 +1,9 @@
-# The unit count and the name of the output directory's mark stand once,
-# in unit_writer.h; the build reads them there.
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unit_writer.h hv_unit_writer_lines REGEX "kRoutineUnits = |kOutputMark\\[\\] = ")
+# The unit count stands once, in unit_writer.h; the build reads it there.
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/unit_writer.h hv_unit_writer_lines REGEX "kRoutineUnits = ")
 string(REGEX MATCH "kRoutineUnits = ([0-9]+)" hv_found "${hv_unit_writer_lines}")
 set(HV_ROUTINE_UNITS ${CMAKE_MATCH_1})
-string(REGEX MATCH "kOutputMark\\[\\] = \"([^\"]+)\"" hv_found "${hv_unit_writer_lines}")
-set(HV_OUTPUT_MARK ${CMAKE_MATCH_1})
-if(NOT HV_ROUTINE_UNITS MATCHES "^[0-9]+$" OR NOT HV_OUTPUT_MARK)
-  message(FATAL_ERROR "no kRoutineUnits or kOutputMark in tools/recompiler/unit_writer.h")
+if(NOT HV_ROUTINE_UNITS MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "no kRoutineUnits in tools/recompiler/unit_writer.h")
 endif()
 
 # hv_generated_files(<var> <dir>): the files halvorn-recompile writes into
@@ -30,8 +27,8 @@ endfunction()
 # program gets the empty entry table and interprets everything. MISSES
 # names miss lists whose addresses (merged) become roots. The generation
 # re-runs when a ROM file, the system ROM, a miss list or the recompiler
-# changes (the recompiler names the files it read in a depfile against its
-# mark, the rule's stamp); it rewrites only the files whose text changed,
+# changes (the recompiler names the files it read in a depfile against the
+# rule's stamp); it rewrites only the files whose text changed,
 # so only those are compiled again.
 # <target>_routines is an object library of the routine units; the target's
 # property HV_MAIN_SOURCE names the generated main unit, for a test that
@@ -44,9 +41,12 @@ function(hv_native_program target)
   hv_generated_files(files ${out})
   set(units ${files})
   list(REMOVE_ITEM units ${out}/routines.h ${out}/entry_table.cpp)
-  set(stamp ${out}/${HV_OUTPUT_MARK})
+  # The rule's output is a stamp beside the directory, not the tool's mark
+  # inside it: CMake deletes a rule's output when its command changes (a miss
+  # list added), and the tool refuses a directory that lost its mark.
+  set(stamp ${out}.stamp)
   if(arg_ROMS)
-    set(command --game ${arg_GAME} --rom-path ${arg_ROMS} --out ${out} --depfile ${out}.d)
+    set(command --game ${arg_GAME} --rom-path ${arg_ROMS} --out ${out} --depfile ${out}.d --stamp ${stamp})
     if(arg_BIOS_PATH)
       list(APPEND command --bios-path ${arg_BIOS_PATH})
     endif()
@@ -63,7 +63,7 @@ function(hv_native_program target)
       COMMENT "recompiling ${arg_GAME} for ${target}" VERBATIM)
   else()
     add_custom_command(OUTPUT ${stamp} BYPRODUCTS ${files}
-      COMMAND halvorn-recompile --game ${arg_GAME} --empty --out ${out}
+      COMMAND halvorn-recompile --game ${arg_GAME} --empty --out ${out} --stamp ${stamp}
       DEPENDS halvorn-recompile
       COMMENT "writing the interpreter-only main of ${target}" VERBATIM)
   endif()

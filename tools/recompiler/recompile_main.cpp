@@ -6,12 +6,14 @@
 // generated sources into its own output directory (unit_writer.h): the
 // routine units, their header and the main unit. --empty writes the same
 // sources with no routines (an interpreter-only program); --depfile names
-// the files read, for the build's dependencies; --misses may be given more
-// than once (the lists' addresses are merged).
+// the files read, for the build's dependencies, against --stamp FILE, a
+// file of the build's own that a run renews as its last step (without
+// --stamp, against the output's mark); --misses may be given more than once
+// (the lists' addresses are merged).
 //
 //   halvorn-recompile --game NAME --rom-path DIR [--bios-path DIR] [--bios FILE]
-//                     [--misses FILE]... [--depfile FILE] --out DIR
-//   halvorn-recompile --game NAME --empty --out DIR
+//                     [--misses FILE]... [--depfile FILE] [--stamp FILE] --out DIR
+//   halvorn-recompile --game NAME --empty [--stamp FILE] --out DIR
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +38,8 @@ namespace {
 
 const char kUsage[] =
     "usage: halvorn-recompile --game NAME --rom-path DIR [--bios-path DIR] [--bios FILE]\n"
-    "                         [--misses FILE]... [--depfile FILE] --out DIR\n"
-    "       halvorn-recompile --game NAME --empty --out DIR\n";
+    "                         [--misses FILE]... [--depfile FILE] [--stamp FILE] --out DIR\n"
+    "       halvorn-recompile --game NAME --empty [--stamp FILE] --out DIR\n";
 constexpr int kMaxRoutineInstructions = 1024;
 
 struct Arguments {
@@ -48,6 +50,7 @@ struct Arguments {
     std::vector<const char*> misses;
     const char* out = nullptr;
     const char* depfile = nullptr;
+    const char* stamp = nullptr;
     bool empty = false;
 };
 
@@ -70,6 +73,7 @@ bool parse_arguments(int argc, char** argv, Arguments* a) {
         }
         if (!strcmp(arg, "--out")) slot = &a->out;
         if (!strcmp(arg, "--depfile")) slot = &a->depfile;
+        if (!strcmp(arg, "--stamp")) slot = &a->stamp;
         if (!slot || i + 1 >= argc) return false;
         *slot = argv[++i];
     }
@@ -160,10 +164,10 @@ bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
     return ok;
 }
 
-// "OUT/MARK: the files read", for the build to re-run the generation when
-// one of them changes: the mark is the rule's stamp, rewritten by every run.
+// "STAMP: the files read", for the build to re-run the generation when one
+// of them changes; the stamp is renewed by every run that succeeds.
 bool write_depfile(const Arguments& a, const GameSet& set) {
-    std::string text = std::string(a.out) + "/" + kOutputMark + ":";
+    std::string text = (a.stamp ? std::string(a.stamp) : std::string(a.out) + "/" + kOutputMark) + ":";
     for (const RomLayoutEntry& row : set.p_layout)
         if (row.file) text += std::string(" ") + a.rom_path + "/" + row.file;
     text += std::string(" ") + a.bios_path + "/" + a.bios_file;
@@ -213,5 +217,10 @@ int main(int argc, char** argv) {
         fputs("error: cannot write the standard output\n", stderr);
         return 1;
     }
+    // The build's stamp is its own file, apart from the output's mark: a
+    // build system may delete it (CMake does when a rule's command changes)
+    // and the next run writes it again, while the mark stays and keeps the
+    // directory the tool's.
+    if (args.stamp && !replace_file(args.stamp, std::string("halvorn-recompile: ") + args.out + "\n")) return 1;
     return 0;
 }
