@@ -1,9 +1,10 @@
 #!/bin/sh
 # Shows from the build's own log that a rebuild regenerates and compiles
 # only what changed, on the demo's two generated programs:
-#   1. touching runtime/video/render.cpp compiles render.cpp and relinks the
-#      programs, but runs no generation, compiles no generated unit and
-#      records no miss list;
+#   1. touching runtime/video/render.cpp, then runtime/video/lspc.cpp (the
+#      video chip, which the bus reaches), compiles that file and relinks
+#      the programs, but relinks no recompiler, runs no generation, compiles
+#      no generated unit and records no miss list;
 #   2. touching a recompiler source regenerates both programs, but compiles
 #      no generated unit (their text is the same) and records no miss list;
 #   3. changing one byte of the demo's P1 ROM (the immediate of a MOVEQ)
@@ -45,16 +46,18 @@ show() {
 echo "check-rebuild: bringing $build up to date"
 build_all
 
-echo "check-rebuild: 1. touch runtime/video/render.cpp"
-touch runtime/video/render.cpp
-build_all
-show "rebuilt"
-grep -q 'render\.cpp\.o' "$log" || fail "render.cpp was not compiled"
-grep -qE 'Linking CXX executable [./]*halvorn-demo$' "$log" || fail "halvorn-demo was not relinked"
-! grep -qE 'Linking CXX executable [./]*halvorn-recompile$' "$log" || fail "the recompiler was relinked"
-! grep -q 'recompiling' "$log" || fail "a generation ran"
-! grep -qE "$units" "$log" || fail "a generated unit was compiled"
-! grep -q "the miss-list round of halvorn-demo" "$log" || fail "the miss list was recorded again"
+for file in render lspc; do
+  echo "check-rebuild: 1. touch runtime/video/$file.cpp"
+  touch runtime/video/$file.cpp
+  build_all
+  show "rebuilt"
+  grep -q "$file\\.cpp\\.o" "$log" || fail "$file.cpp was not compiled"
+  grep -qE 'Linking CXX executable [./]*halvorn-demo$' "$log" || fail "halvorn-demo was not relinked"
+  ! grep -qE 'Linking CXX executable [./]*halvorn-recompile$' "$log" || fail "the recompiler was relinked"
+  ! grep -q 'recompiling' "$log" || fail "a generation ran"
+  ! grep -qE "$units" "$log" || fail "a generated unit was compiled"
+  ! grep -q "the miss-list round of halvorn-demo" "$log" || fail "the miss list was recorded again"
+done
 
 echo "check-rebuild: 2. touch tools/recompiler/unit_writer.cpp"
 touch tools/recompiler/unit_writer.cpp
