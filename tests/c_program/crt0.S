@@ -27,22 +27,8 @@ cart_title:
         .section .text
         .globl  cart_start
 cart_start:
-        move.w  #0x2700,%sr
-        lea     WRAM_STACK_TOP,%sp
-        lea     __data_load,%a0
-        lea     __data_start,%a1
-        lea     __data_end,%a2
-1:      cmpa.l  %a2,%a1
-        bcc.s   2f
-        move.w  (%a0)+,(%a1)+
-        bra.s   1b
-2:      lea     __bss_start,%a1
-        lea     __bss_end,%a2
-3:      cmpa.l  %a2,%a1
-        bcc.s   4f
-        clr.w   (%a1)+
-        bra.s   3b
-4:      move.w  #0x2000,%sr
+#include "cart_start.inc"
+        move.w  #0x2000,%sr
         jsr     main
 5:      bra.s   5b
 
