@@ -147,13 +147,14 @@ static void interpret_slices() {
 static bool has_usable_routine(uint32_t pc) { return usable_routine(pc) != nullptr; }
 
 // Steps the interpreter until the PC reaches a usable routine, noting every
-// jump target met on the way. The program ROM's slots and note bits are
-// tested inline by the interpreter after each step (no routine there is
-// ever unusable); other PCs go through usable_routine.
+// jump target met on the way. The program ROM's slots and note bits above
+// the vector page are tested inline by the interpreter after each step (no
+// routine there is ever unusable); other PCs go through usable_routine,
+// which knows when the vector page's routines are not.
 static void interpret_until_routine() {
     note_uncovered_entry(cpu.pc);
     uint32_t start = cpu.pc;
-    InterpStepWatch watch = {kProgramRomEnd, slots,          uncovered_bits(), has_usable_routine,
+    InterpStepWatch watch = {kSystemVectorsEnd, kProgramRomEnd, slots, uncovered_bits(), has_usable_routine,
                              note_uncovered_entry, &timeslice_end};
     uint64_t steps = interp_step_until(watch);
     interpreted_instructions += steps;

@@ -42,14 +42,15 @@ void interp_set_cpu_type(int model);
 // base cost counts from before its first access), and on return the start
 // plus the result. Callers do not add the result again.
 int32_t interp_execute(int32_t budget);
-// What a step-by-step run looks at after every instruction. PCs below
-// map_end are looked up inline in two maps indexed by pc >> 1, the rest
-// through the two functions.
+// What a step-by-step run looks at after every instruction. PCs from
+// map_start up to map_end are looked up inline in two maps indexed by
+// pc >> 1, the rest through the two functions.
 struct InterpStepWatch {
+    uint32_t map_start;
     uint32_t map_end;
     void (*const* stops)();          // non-null: an even PC there ends the run
     const uint8_t* seen;             // bit (pc >> 1) & 7 of byte pc >> 4: no note needed
-    bool (*stops_at)(uint32_t pc);   // the same question for PCs at or above map_end
+    bool (*stops_at)(uint32_t pc);   // the same question for PCs outside the maps' range
     void (*note)(uint32_t pc);       // a jump target (below) that may need a note
     const int64_t* end;              // read as each stretch of the run begins: whoever
                                      // lowers it meanwhile calls interp_end_run, as
@@ -60,7 +61,7 @@ struct InterpStepWatch {
 // than 10 bytes past it (a jump, not a fall-through) goes to note, unless
 // the map says it needs none.
 inline bool interp_step_ends(const InterpStepWatch& w, uint32_t previous, uint32_t pc) {
-    if (__builtin_expect(pc < w.map_end, 1)) {
+    if (__builtin_expect(pc - w.map_start < w.map_end - w.map_start, 1)) {
         if (__builtin_expect(w.stops[pc >> 1] != nullptr, 0) && !(pc & 1)) return true;
         if (pc - previous > 10 && !(w.seen[pc >> 4] & (1u << ((pc >> 1) & 7)))) w.note(pc);
         return false;

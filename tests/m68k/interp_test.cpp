@@ -424,7 +424,7 @@ TEST_F(Interp, StepRunMatchesSingleInstructionRuns) {
             step_notes.clear();
             cycles = 1000;
             int64_t end = cycles + k.budget;
-            InterpStepWatch watch = {kMapEnd, step_stops, step_seen, stops_above_map, note_step_target, &end};
+            InterpStepWatch watch = {0, kMapEnd, step_stops, step_seen, stops_above_map, note_step_target, &end};
             uint64_t steps = 0;
             if (engine == 0) {
                 steps = interp_step_until(watch);
