@@ -215,11 +215,7 @@ static bool write_miss_list(const char* path, const AddressArray* array, size_t*
         ok = fprintf(file.stream, "%06X\n", array->items[i]) > 0;
         ++*lines;
     }
-    if (!ok) {
-        replace_discard(&file);
-        return false;
-    }
-    return replace_commit(&file) == 0;
+    return replace_finish(&file, ok) == 0;
 }
 
 static const char kWriteError[] = "error: cannot write %s\n";

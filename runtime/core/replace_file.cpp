@@ -78,14 +78,9 @@ int replace_open(ReplaceFile* file, const char* path) {
         memcpy(temporary, target, length);
         memcpy(temporary + length, kTemporarySuffix, sizeof kTemporarySuffix);
         fd = mkostemp(temporary, O_CLOEXEC);  // mode 0600 until the fchmod below
-        mode_t mode = exists ? (info.st_mode & 0777) : (0666 & ~current_umask());
-        if (fd >= 0 && fchmod(fd, mode) != 0) {
-            close(fd);
-            unlink(temporary);
-            fd = -1;
-        }
     }
-    FILE* stream = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    mode_t mode = exists ? (info.st_mode & 0777) : (0666 & ~current_umask());
+    FILE* stream = fd >= 0 && (!temporary || fchmod(fd, mode) == 0) ? fdopen(fd, "wb") : nullptr;
     if (!stream) {
         if (fd >= 0) {
             close(fd);
@@ -123,4 +118,10 @@ void replace_discard(ReplaceFile* file) {
     fclose(file->stream);
     if (file->temporary) unlink(file->temporary);
     release(file);
+}
+
+int replace_finish(ReplaceFile* file, bool ok) {
+    if (ok) return replace_commit(file);
+    replace_discard(file);
+    return -1;
 }

@@ -26,3 +26,6 @@ int replace_commit(ReplaceFile* file);
 // Closes the stream and removes the temporary file, leaving the target as it
 // was (for an output given up).
 void replace_discard(ReplaceFile* file);
+// replace_commit when the writer's own writes all succeeded (ok), else
+// replace_discard and -1.
+int replace_finish(ReplaceFile* file, bool ok);

@@ -125,9 +125,5 @@ int png_write_rgb(const char* path, const uint32_t* pixels, int width, int heigh
     }
     free(raw);
     free(zlib);
-    if (!ok) {
-        replace_discard(&output);
-        return -1;
-    }
-    return replace_commit(&output);
+    return replace_finish(&output, ok);
 }

@@ -27,7 +27,6 @@ static const char kCannotWrite[] = "error: cannot write %s\n";
 static const char kTooLong[] = "warning: %s is full at 4 GB; the rest of the sound is left out\n";
 
 static ReplaceFile wav_output;
-static FILE* wav_file;  // wav_output's stream while the file is open
 static char* wav_path;
 static uint32_t wav_data_bytes;  // at most kMaxDataBytes
 static bool wav_full;
@@ -65,33 +64,28 @@ int wav_write_header(FILE* file, uint32_t data_bytes) {
 // Closes the file: in place when committed, else given up; a failure is
 // reported once.
 static void close_file(bool commit) {
-    bool ok = commit && replace_commit(&wav_output) == 0;
-    if (!commit) replace_discard(&wav_output);
-    if (!ok) {
+    if (replace_finish(&wav_output, commit) != 0) {
         fprintf(stderr, kCannotWrite, wav_path);
         wav_failed = true;
     }
     free(wav_path);
     wav_path = nullptr;
-    wav_file = nullptr;
 }
 
 void wav_discard() {
-    if (!wav_file) return;
+    if (!wav_output.stream) return;
     replace_discard(&wav_output);
     free(wav_path);
     wav_path = nullptr;
-    wav_file = nullptr;
 }
 
 int wav_open(const char* path) {
     if (replace_open(&wav_output, path) == 0) {
-        wav_file = wav_output.stream;
         wav_path = strdup(path);
         wav_data_bytes = 0;
         wav_full = false;
         wav_failed = false;
-        if (wav_path && wav_write_header(wav_file, 0) == 0) return 0;
+        if (wav_path && wav_write_header(wav_output.stream, 0) == 0) return 0;
         wav_discard();
     }
     fprintf(stderr, kCannotWrite, path);
@@ -99,7 +93,7 @@ int wav_open(const char* path) {
 }
 
 void wav_append(const AudioFrame* frames, uint64_t count) {
-    while (wav_file && !wav_full && count > 0) {
+    while (wav_output.stream && !wav_full && count > 0) {
         uint64_t n = count < kChunkFrames ? count : kChunkFrames;
         uint64_t room = (kMaxDataBytes - wav_data_bytes) / kBytesPerFrame;
         if (n > room) {
@@ -113,7 +107,7 @@ void wav_append(const AudioFrame* frames, uint64_t count) {
             put_le16(sample_bytes + 4 * i + 2, (uint16_t)frames[i].right);
         }
         size_t bytes = (size_t)(n * kBytesPerFrame);
-        if (fwrite(sample_bytes, 1, bytes, wav_file) != bytes) {
+        if (fwrite(sample_bytes, 1, bytes, wav_output.stream) != bytes) {
             close_file(false);
             return;
         }
@@ -124,7 +118,7 @@ void wav_append(const AudioFrame* frames, uint64_t count) {
 }
 
 int wav_finish() {
-    if (wav_file)
-        close_file(fseek(wav_file, 0, SEEK_SET) == 0 && wav_write_header(wav_file, wav_data_bytes) == 0);
+    if (FILE* file = wav_output.stream)
+        close_file(fseek(file, 0, SEEK_SET) == 0 && wav_write_header(file, wav_data_bytes) == 0);
     return wav_failed ? -1 : 0;
 }
