@@ -30,6 +30,19 @@ const Insn& insn_at(CodeMap* map, uint32_t address) {
     return it->second;
 }
 
+// The instruction at address for a new node: the one a probe decoded
+// already (taken out of the probes), or decoded now.
+static Insn take_decoded(CodeMap* map, uint32_t address) {
+    auto probe = map->probed.find(address);
+    if (probe == map->probed.end()) {
+        map->decoded++;
+        return decode_instruction(address, map->read_word);
+    }
+    Insn in = probe->second;
+    map->probed.erase(probe);
+    return in;
+}
+
 void map_code(CodeMap* map, const std::vector<uint32_t>& roots) {
     std::deque<uint32_t> todo;
     for (uint32_t r : roots)
@@ -40,14 +53,7 @@ void map_code(CodeMap* map, const std::vector<uint32_t>& roots) {
         todo.pop_front();
         if (map->nodes.count(at)) continue;
         MapNode& node = map->nodes[at];
-        auto probe = map->probed.find(at);
-        if (probe != map->probed.end()) {
-            node.in = probe->second;
-            map->probed.erase(probe);
-        } else {
-            node.in = decode_instruction(at, map->read_word);
-            map->decoded++;
-        }
+        node.in = take_decoded(map, at);
         const Insn& in = node.in;
         if (is_stub(in.kind)) continue;
         const KindInfo& kind = kind_info(in.kind);

@@ -128,7 +128,7 @@ void decide_exits(RoutinePlan& plan) {
         const KindInfo& kind = kind_info(in.kind);
         b.exit_after = !kind.ends_flow && !b.falls_through;
         b.slice_check = b.follows_target && in.target <= in.pc;
-        const bool branch_exits = kind.branches && (in.kind == kBra || may_follow_target(in)) &&
+        const bool branch_exits = (in.kind == kBra || may_follow_target(in)) &&
                                   (!b.follows_target || b.slice_check);
         b.bank_check = banked && b.falls_through && writes_memory(in);
         b.exits = b.exit_after || branch_exits || b.bank_check || (kind.ends_flow && in.kind != kBra);

@@ -29,9 +29,6 @@ struct Cursor {
     }
 };
 
-uint32_t sext8(uint32_t v) { return (uint32_t)(int32_t)(int8_t)v; }
-uint32_t sext16(uint32_t v) { return (uint32_t)(int32_t)(int16_t)v; }
-
 // The effective address of mode field m and register field r, reading its
 // extension words; size decides how long an immediate is.
 Ea read_ea(uint32_t m, uint32_t r, int size, Cursor& cur) {

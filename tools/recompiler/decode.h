@@ -103,6 +103,10 @@ struct Insn {
     uint32_t next() const { return pc + length; }
 };
 
+// A byte or word of an instruction sign-extended to 32 bits.
+inline uint32_t sext8(uint32_t v) { return (uint32_t)(int32_t)(int8_t)v; }
+inline uint32_t sext16(uint32_t v) { return (uint32_t)(int32_t)(int16_t)v; }
+
 // Reads one guest word of the image being translated (0xFFFF where nothing
 // is mapped).
 typedef uint16_t (*WordReader)(uint32_t address);

@@ -28,9 +28,6 @@ constexpr int kMaxTableEntries = 256;  // entries of a table without a bound
 constexpr int kMaxRomTableLongs = 64;  // long words read from a ROM table
 constexpr int kCodeRun = 16;           // instructions a constant's run may take to end
 
-uint32_t sext8(uint32_t v) { return (uint32_t)(int32_t)(int8_t)v; }
-uint32_t sext16(uint32_t v) { return (uint32_t)(int32_t)(int16_t)v; }
-
 uint32_t read_long(const CodeMap& map, uint32_t address) {
     return (uint32_t)map.read_word(address) << 16 | map.read_word(address + 2);
 }
@@ -244,13 +241,20 @@ struct Discovery {
         if (ea.mode != kEaPc8 && ea.mode != kEaAd8) return false;
         if ((ea.ext >> 12) >= 8) return false;  // an address register as the index
         *index = ea.ext >> 12;
-        const uint32_t disp = sext8(ea.ext & 0xFF);
-        if (ea.mode == kEaPc8) {
-            tables->push_back(ea.value + disp);
-        } else {
-            for (uint32_t b : values(load_at, 8 + ea.reg)) tables->push_back(b + disp);
-        }
+        *tables = indexed_bases(load_at, ea);
         return !tables->empty();
+    }
+
+    // The bases of a (d8,PC,Xn) or (d8,An,Xn) operand before the index is
+    // added: the PC's, or each value An is known to hold, plus d8.
+    std::vector<uint32_t> indexed_bases(uint32_t at, const Ea& ea) {
+        std::vector<uint32_t> bases;
+        const uint32_t disp = sext8(ea.ext & 0xFF);
+        if (ea.mode == kEaPc8)
+            bases.push_back(ea.value + disp);
+        else
+            for (uint32_t b : values(at, 8 + ea.reg)) bases.push_back(b + disp);
+        return bases;
     }
 
     // JMP or JSR (d8,PC,Dn) or (d8,An,Dn): Dn holds a word offset that a
@@ -259,12 +263,7 @@ struct Discovery {
         const Ea& ea = in.src;
         const int dn = ea.ext >> 12;
         if (dn >= 8) return;
-        std::vector<uint32_t> bases;
-        const uint32_t disp = sext8(ea.ext & 0xFF);
-        if (ea.mode == kEaPc8)
-            bases.push_back(ea.value + disp);
-        else
-            for (uint32_t b : values(at, 8 + ea.reg)) bases.push_back(b + disp);
+        const std::vector<uint32_t> bases = indexed_bases(at, ea);
         for (uint32_t def : definitions(at, dn)) {
             const Insn& load = map->find(def)->in;
             if (load.kind != kMove || load.size != 2 || load.dst.mode != kEaDn || load.dst.reg != dn) continue;
@@ -340,8 +339,7 @@ struct Discovery {
 
 std::vector<uint32_t> discover_roots(CodeMap* map) {
     Discovery d{map, {}};
-    std::vector<uint32_t> addresses;
-    for (const auto& [at, node] : map->nodes) addresses.push_back(at);
-    for (uint32_t at : addresses) d.examine(at, map->nodes.at(at).in);
+    // examine adds to map->probed only, never to the nodes walked here.
+    for (const auto& [at, node] : map->nodes) d.examine(at, node.in);
     return std::vector<uint32_t>(d.found.begin(), d.found.end());
 }

@@ -208,9 +208,7 @@ Operand ea_address(Emitter& e, const Ea& ea, int size) {
         out(e, "%s = %s + %d;", areg(ea.reg).c_str(), a.c_str(), step);
         return a;
     case kEaAid:
-        a = Operand(local(e, "a"));
-        a.local = true;
-        out(e, "uint32_t %s = %s - %d;", a.c_str(), areg(ea.reg).c_str(), step);
+        a = declare(e, "a", areg(ea.reg) + " - " + std::to_string(step));
         out(e, "%s = %s;", areg(ea.reg).c_str(), a.c_str());
         return a;
     case kEaAd16: return declare(e, "a", plus(areg(ea.reg), ea.value));
@@ -225,10 +223,7 @@ Operand ea_address(Emitter& e, const Ea& ea, int size) {
 
 Operand read_memory(Emitter& e, const Operand& address, int size) {
     flush_counters(e);
-    Operand v(local(e, "v"));
-    v.local = true;
-    out(e, "uint32_t %s = mem_read%d(%s);", v.c_str(), size * 8, folded(address, size).c_str());
-    return v;
+    return declare(e, "v", "mem_read" + std::to_string(size * 8) + "(" + folded(address, size).c_str() + ")");
 }
 
 void write_memory(Emitter& e, const Operand& address, int size, const Operand& value) {

@@ -31,7 +31,6 @@
 #include "coverage.h"
 #include "decode.h"
 #include "game_sets.h"
-#include "m68k/interp.h"
 #include "unit_writer.h"
 
 namespace {
@@ -196,7 +195,6 @@ int main(int argc, char** argv) {
             TranslatedImage image = translated_image((TranslatedRegion)r);
             record.translated_digests[r] = image_digest(image.bytes, image.size);
         }
-        interp_init();
         CoverageInput input;
         input.read_word = peek_word;
         input.max_instructions = kMaxRoutineInstructions;
