@@ -90,7 +90,7 @@ Routine usable_routine(uint32_t pc) {
     if (pc & 0xFF000001) return nullptr;
     if (pc >= kSystemRomStart + kSystemRomSize) return nullptr;
     if (bank_offset && pc >= kBankedStart && pc < kBankedEnd) return nullptr;
-    if (pc < kSystemVectorsEnd && vector_source) return nullptr;
+    if (system_vectors_shown(pc)) return nullptr;
     int32_t number = routine_slot_number(pc);
     return number < 0 ? nullptr : slots[number];
 }

@@ -90,7 +90,7 @@ void exec_stats_init() {
 // never noted: the recompiler translates the game's bytes there, not the
 // ones that ran.
 void note_uncovered_entry(uint32_t pc) {
-    if ((pc & 0xFFFFFF) < kSystemVectorsEnd && vector_source) return;
+    if (system_vectors_shown(pc)) return;
     int32_t bit = routine_slot_number(pc);
     if (bit < 0 || !uncovered_bitmap) return;
     uint8_t flag = (uint8_t)(1u << (bit & 7));

@@ -33,6 +33,11 @@ extern uint32_t bank_offset;              // selected bank within the banked par
 extern int vector_source;                 // 1: page 0 shows the system ROM's vectors
 extern int backup_ram_locked;
 
+// Whether pc (its 24 bits) lies in the vector page while that shows the
+// system ROM's vectors: bytes there are not the game's, which its routines
+// were translated from.
+inline bool system_vectors_shown(uint32_t pc) { return (pc & 0xFFFFFF) < kSystemVectorsEnd && vector_source; }
+
 // Bus entry points: 24-bit addresses, even for words (callers mask them).
 uint8_t bus_read8(uint32_t address);
 uint16_t bus_read16(uint32_t address);

@@ -171,25 +171,35 @@ static constexpr int32_t kBudgetLimit = 0x40000000;
 // The machine clock at the run's start plus every cycle charged so far.
 static void publish_cycles() { cycles = run_start + ((int64_t)run_budget - c.remaining); }
 
-int32_t interp_execute(int32_t budget) {
-    if (budget > kBudgetLimit) budget = kBudgetLimit;
-    if (budget < -kBudgetLimit) budget = -kBudgetLimit;
+// A run of budget cycles begins at the machine's clock.
+static inline void begin_run(int32_t budget) {
     c.remaining = budget;
     run_budget = budget;
     run_start = cycles;
+}
+
+// One instruction: fetched, its base cost charged before the handler's
+// first access, run.
+static inline __attribute__((always_inline)) void execute_one() {
+    c.prev_pc = c.pc;
+    c.pc += 2;
+    c.ir = interp_fetch16(c.prev_pc & c.address_mask);
+    c.remaining -= c.cycle_table[c.ir];
+    opcode_dispatch[c.ir]();
+}
+
+int32_t interp_execute(int32_t budget) {
+    if (budget > kBudgetLimit) budget = kBudgetLimit;
+    if (budget < -kBudgetLimit) budget = -kBudgetLimit;
+    begin_run(budget);
     take_pending_interrupt();
     if (c.stop_state) {
         c.remaining = 0;
         publish_cycles();
         return run_budget;
     }
-    do {
-        c.prev_pc = c.pc;
-        c.pc += 2;
-        c.ir = interp_fetch16(c.prev_pc & c.address_mask);
-        c.remaining -= c.cycle_table[c.ir];  // before the handler's first access
-        opcode_dispatch[c.ir]();
-    } while (c.remaining > 0);
+    do execute_one();
+    while (c.remaining > 0);
     c.prev_pc = c.pc;
     int64_t used = (int64_t)run_budget - c.remaining;
     publish_cycles();
@@ -211,18 +221,11 @@ uint64_t interp_step_until(const InterpStepWatch& watch) {
     c.single_step = 1;
     while (!ends && cycles < *w.end && !c.stop_state) {
         int64_t left = *w.end - cycles;
-        int32_t budget = left > kBudgetLimit ? kBudgetLimit : (int32_t)left;
-        c.remaining = budget;
-        run_budget = budget;
-        run_start = cycles;
+        begin_run(left > kBudgetLimit ? kBudgetLimit : (int32_t)left);
         uint32_t previous = c.pc;  // an interrupt taken now is part of the first step
         take_pending_interrupt();
         do {
-            c.prev_pc = c.pc;
-            c.pc += 2;
-            c.ir = interp_fetch16(c.prev_pc & c.address_mask);
-            c.remaining -= c.cycle_table[c.ir];
-            opcode_dispatch[c.ir]();
+            execute_one();
             steps++;
             if (interp_step_ends(w, previous, c.pc)) {
                 ends = true;
