@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "host/output.h"
 #include "sound/ym_audio.h"
+#include "support/file_checks.h"
 
 namespace {
 
@@ -106,7 +108,7 @@ TEST_F(WavTest, UnfinishedFileIsNotInPlaceAndMuteStillWrites) {
     ASSERT_EQ(wav_open(path.c_str()), 0);
     wav_discard();
     EXPECT_EQ(0, output_close());
-    EXPECT_EQ(run_child({"ls", "-A", dir}).out, "");
+    EXPECT_EQ(names_in(dir), std::set<std::string>());
 }
 
 TEST_F(WavTest, EmptyRunLeavesOnlyTheHeader) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_checks.h"
 #include "support/process.h"
 #include "support/unit_text.h"
 
@@ -292,9 +293,8 @@ TEST(RecompileTool, UnchangedFilesAreLeftAloneAndTheDepfileNamesEveryInput) {
     ProcessResult again = recompile(args);
     EXPECT_EQ(again.exit_code, 0) << again.err;
     EXPECT_NE(read_text(stamp), "");
-    run_process({"/bin/sh", "-c", "ls -a " + out + " > " + out + ".list"});
-    EXPECT_EQ(read_text(out + ".list").find(".tmp"), std::string::npos) << read_text(out + ".list");
-    for (const std::string& f : {first, second, depfile, stamp, out + ".list"}) unlink(f.c_str());
+    for (const std::string& name : names_in(out)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    for (const std::string& f : {first, second, depfile, stamp}) unlink(f.c_str());
     remove_tree(out);
 }
 
@@ -332,9 +332,8 @@ TEST(RecompileTool, WriteFailuresNameTheirFile) {
             EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << c.name << ": " << r.err;
             EXPECT_NE(r.err.find(".cpp: File too large\n"), std::string::npos) << c.name << ": " << r.err;
             EXPECT_EQ(read_text(out + "/routines.h"), header) << c.name;
-            run_process({"/bin/sh", "-c", "ls -a " + out + " > " + out + ".list"});
-            EXPECT_EQ(read_text(out + ".list").find(".tmp"), std::string::npos) << read_text(out + ".list");
-            unlink((out + ".list").c_str());
+            for (const std::string& name : names_in(out))
+                EXPECT_EQ(name.find(".tmp"), std::string::npos) << c.name << ": " << name;
         } else {
             EXPECT_EQ(r.err, c.message) << c.name;
         }
