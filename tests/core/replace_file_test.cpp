@@ -3,11 +3,9 @@
 // file with its own mode, a device, a directory), and what a finished, a
 // failed and a given-up replacement leave there.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -34,22 +32,13 @@ void write_text(const std::string& path, const std::string& text) {
 int replace_with(const std::string& path, const std::string& text, bool commit, rlim_t limit = 0) {
     ReplaceFile file;
     if (replace_open(&file, path.c_str()) != 0) return -2;
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    void (*saved_handler)(int) = signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
-    if (limit) {
-        rlimit small = saved;
-        small.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &small);
-    }
+    FileSizeLimit under(limit);
     fwrite(text.data(), 1, text.size(), file.stream);
     int result = 0;
     if (commit)
         result = replace_commit(&file);
     else
         replace_discard(&file);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, saved_handler);
     return result;
 }
 

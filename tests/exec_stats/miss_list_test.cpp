@@ -6,12 +6,11 @@
 // kind of file, a write that fails, a line over 64 KB, a list that is not a
 // regular file).
 #include <dirent.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <string>
 
 #include "exec_stats_fixture.h"
+#include "support/file_checks.h"
 
 namespace {
 
@@ -214,16 +213,12 @@ TEST_F(ExecStats, ReplacingTheListTouchesNothingBesideIt) {
     write_file(list, big);
     unlink((list + ".tmp").c_str());
     unlink(path("victim").c_str());
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    void (*saved_handler)(int) = signal(SIGXFSZ, SIG_IGN);
     testing::internal::CaptureStderr();
-    setrlimit(RLIMIT_FSIZE, &small);
-    int result = dump_misses(list.c_str());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, saved_handler);
+    int result;
+    {
+        FileSizeLimit under(4096);
+        result = dump_misses(list.c_str());
+    }
     EXPECT_EQ(result, -1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
     EXPECT_EQ(read_file(list), big);

@@ -3,7 +3,6 @@
 // and what they leave of the files they replace, and the end of a run by a
 // signal or with its standard error closed.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -500,16 +499,8 @@ std::string lower_case_misses() {
 // Runs halvorn with files larger than limit bytes refused to it (a write
 // past the limit fails as on a full disk).
 ProcessResult halvorn_with_file_limit(std::vector<std::string> args, rlim_t limit) {
-    rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = limit;
-    void (*saved_handler)(int) = signal(SIGXFSZ, SIG_IGN);  // inherited: the write fails instead
-    setrlimit(RLIMIT_FSIZE, &small);
-    ProcessResult r = halvorn(std::move(args));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, saved_handler);
-    return r;
+    FileSizeLimit under(limit);  // inherited by the child
+    return halvorn(std::move(args));
 }
 
 // Every output a run replaces (the miss list, a screenshot, the WAV file)
@@ -617,26 +608,15 @@ TEST(Startup, ClosedStandardErrorStopsNothing) {
     int fds[2];
     ASSERT_EQ(0, pipe(fds));
     close(fds[0]);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fds[1], 2);
-        int null_fd = open("/dev/null", O_RDWR);
-        dup2(null_fd, 0);
-        dup2(null_fd, 1);
+    RunningProcess p = start_forked([&] {
+        dup2(fds[1], 2);  // over the error file start_forked gives the child
         execl(HALVORN_BINARY, HALVORN_BINARY, "--rom-path", fixture().games.c_str(), "--headless", "--frames", "5",
               "--wav", sound.c_str(), "--dump-misses", list.c_str(), (char*)nullptr);
-        _exit(127);
-    }
+        return 127;
+    });
     close(fds[1]);
-    int status = 0;
-    for (int i = 0; i < 3000 && waitpid(pid, &status, WNOHANG) == 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "exit code");
+    ProcessResult r = wait_process(p, 30);
+    EXPECT_TRUE(r.exit_code == 0) << (r.signal ? "ended by signal " + std::to_string(r.signal) : "exit code");
     std::string wav = read_text(sound);
     ASSERT_GE(wav.size(), 44u);
     uint32_t data_size = (uint8_t)wav[40] | (uint8_t)wav[41] << 8 | (uint8_t)wav[42] << 16 | (uint32_t)(uint8_t)wav[43] << 24;
