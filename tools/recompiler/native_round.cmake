@@ -6,7 +6,7 @@
 # headless and muted with --dump-misses over SCRIPT for FRAMES frames
 # (tools/recompiler/record_misses.cmake) into the round's own list,
 # <build>/<target>-round.txt, and generates <target> from MISSES and that
-# list. The round re-runs whenever the first program's generated text, the
+# list; the target's property HV_ROUND_LIST names that list. The round re-runs whenever the first program's generated text, the
 # script or the ROM files change, not when a change of the runtime alone
 # relinks the program (it is named in the command only, which orders the
 # rule after it without making the list depend on its timestamp). With ROUND OFF there is no first program and no round:
@@ -38,4 +38,5 @@ function(hv_native_round target)
     COMMENT "the miss-list round of ${target}: ${arg_FRAMES} frames of ${target}-first" VERBATIM)
   hv_native_program(${target} GAME ${arg_GAME} ROMS ${arg_ROMS} ${system} MISSES ${arg_MISSES} ${list}
     DEPENDS ${arg_DEPENDS})
+  set_target_properties(${target} PROPERTIES HV_ROUND_LIST ${list})
 endfunction()
