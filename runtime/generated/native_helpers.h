@@ -256,17 +256,47 @@ inline __attribute__((always_inline)) uint32_t decimal(uint32_t s, uint32_t d) {
 
 }  // namespace native_rules
 
-// The named helpers below, the ones the recompiler calls by name where every
-// flag they store is live; for any other size, or with dead flags, a
-// routine calls the rule of native_rules with its store mask.
-inline constexpr const char* kNativeHelperNames[] = {
-    "alu_add8",   "alu_add16",   "alu_add32",  "alu_sub8",   "alu_sub16",   "alu_sub32",
-    "alu_cmp8",   "alu_cmp16",   "alu_cmp32",  "alu_addx16", "alu_addx32",  "alu_subx8",
-    "alu_subx16", "alu_abcd",    "alu_sbcd",   "alu_neg32",  "flags_logic8", "flags_logic16",
-    "flags_logic32", "alu_asl16", "alu_asl32", "alu_asr8",   "alu_asr16",   "alu_asr32",
-    "alu_lsl8",   "alu_lsl16",   "alu_lsl32",  "alu_lsr16",  "alu_lsr32",   "alu_rol16",
-    "alu_ror16",  "alu_roxl32",  "alu_roxr8",  "alu_roxr16",
+// ---- the list of the named helpers
+// Every helper this file defines, once: the enum NativeHelper has an id per
+// row and native_helper_name gives its name, so the recompiler writes a
+// call by naming the id (native_helper_name(NativeHelper::mem_read8)) and a
+// helper's callers are found by its name. The check at the end of the file
+// holds each row to a function defined here. The recompiler calls an
+// arithmetic or flag helper where every flag it stores is live; for any
+// other size, or with dead flags, a routine calls the rule of native_rules
+// with its store mask.
+#define NATIVE_HELPER_LIST(H)                                                                          \
+    H(alu_add8)      H(alu_add16)      H(alu_add32)                                                    \
+    H(alu_sub8)      H(alu_sub16)      H(alu_sub32)                                                    \
+    H(alu_cmp8)      H(alu_cmp16)      H(alu_cmp32)                                                    \
+    H(alu_addx16)    H(alu_addx32)                                                                     \
+    H(alu_subx8)     H(alu_subx16)                                                                     \
+    H(alu_abcd)      H(alu_sbcd)                                                                       \
+    H(alu_neg32)                                                                                       \
+    H(flags_logic8)  H(flags_logic16)  H(flags_logic32)                                                \
+    H(alu_asl16)     H(alu_asl32)                                                                      \
+    H(alu_asr8)      H(alu_asr16)      H(alu_asr32)                                                    \
+    H(alu_lsl8)      H(alu_lsl16)      H(alu_lsl32)                                                    \
+    H(alu_lsr16)     H(alu_lsr32)                                                                      \
+    H(alu_rol16)     H(alu_ror16)                                                                      \
+    H(alu_roxl32)    H(alu_roxr8)      H(alu_roxr16)                                                   \
+    H(alu_divs16)                                                                                      \
+    H(mem_read8)     H(mem_read16)     H(mem_read32)                                                   \
+    H(mem_write8)    H(mem_write16)    H(mem_write32)                                                  \
+    H(push32)        H(pop32)
+
+#define NATIVE_HELPER_ID(name) name,
+#define NATIVE_HELPER_NAME(name) #name,
+enum class NativeHelper : uint8_t {
+    NATIVE_HELPER_LIST(NATIVE_HELPER_ID)
+    none,  // past the list: an operation or size that has no helper
 };
+inline constexpr const char* kNativeHelperNames[(int)NativeHelper::none] = {NATIVE_HELPER_LIST(NATIVE_HELPER_NAME)};
+#undef NATIVE_HELPER_NAME
+#undef NATIVE_HELPER_ID
+
+// The name a routine calls the helper by; id is one of the list's.
+constexpr const char* native_helper_name(NativeHelper id) { return kNativeHelperNames[(int)id]; }
 
 // ---- add, subtract, compare (s, d): the result is d op s
 
@@ -404,3 +434,9 @@ inline uint32_t pop32() {
     cpu.addr_regs[7] += 4;
     return v;
 }
+
+// Every row of the list names a helper defined above.
+#define NATIVE_HELPER_DEFINED(name) static_assert(sizeof(&name) != 0, #name " is listed but not defined");
+NATIVE_HELPER_LIST(NATIVE_HELPER_DEFINED)
+#undef NATIVE_HELPER_DEFINED
+#undef NATIVE_HELPER_LIST

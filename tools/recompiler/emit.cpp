@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "generated/native_helpers.h"
 #include "m68k/dasm68k.h"
 
 static_assert(kFlagC == native_rules::kStoreC && kFlagV == native_rules::kStoreV && kFlagZ == native_rules::kStoreZ &&
@@ -174,6 +173,7 @@ std::string hex(uint32_t value) {
 }
 
 std::string size_mask(int size) { return size == 1 ? "0xFFu" : size == 2 ? "0xFFFFu" : "0xFFFFFFFFu"; }
+int size_column(int size) { return size == 4 ? 2 : size - 1; }
 int top_bit(int size) { return size * 8 - 1; }
 std::string dreg(int n) { return "cpu.data_regs[" + std::to_string(n) + "]"; }
 std::string areg(int n) { return "cpu.addr_regs[" + std::to_string(n) + "]"; }
@@ -222,13 +222,16 @@ Operand ea_address(Emitter& e, const Ea& ea, int size) {
 }
 
 Operand read_memory(Emitter& e, const Operand& address, int size) {
+    static const NativeHelper reads[3] = {NativeHelper::mem_read8, NativeHelper::mem_read16, NativeHelper::mem_read32};
     flush_counters(e);
-    return declare(e, "v", "mem_read" + std::to_string(size * 8) + "(" + folded(address, size).c_str() + ")");
+    return declare(e, "v", helper_call(reads[size_column(size)], folded(address, size).expr));
 }
 
 void write_memory(Emitter& e, const Operand& address, int size, const Operand& value) {
+    static const NativeHelper writes[3] = {NativeHelper::mem_write8, NativeHelper::mem_write16,
+                                           NativeHelper::mem_write32};
     flush_counters(e);
-    out(e, "mem_write%d(%s, %s);", size * 8, folded(address, size).c_str(), value.c_str());
+    out(e, "%s;", helper_call(writes[size_column(size)], folded(address, size).expr + ", " + value.expr).c_str());
 }
 
 void write_long_low_first(Emitter& e, const Operand& address, const Operand& value) {
@@ -300,16 +303,21 @@ void set_logic_flags(Emitter& e, int size, const Operand& value) {
         set_flag(e, kFlagC, "0");
         return;
     }
+    static const NativeHelper helpers[3] = {NativeHelper::flags_logic8, NativeHelper::flags_logic16,
+                                            NativeHelper::flags_logic32};
     if (!(live_flags(e) & kFlagsNzvc)) return;
     const std::string width = std::to_string(size * 8);
-    out(e, "%s;", rule_call(e, "flags_logic" + width, kFlagsNzvc, "logic", width, kFlagsNzvc, value.expr).c_str());
+    out(e, "%s;",
+        rule_call(e, helpers[size_column(size)], kFlagsNzvc, "logic", width, kFlagsNzvc, value.expr).c_str());
 }
 
-std::string rule_call(const Emitter& e, const std::string& name, unsigned needs, const std::string& rule,
+std::string helper_call(NativeHelper helper, const std::string& args) {
+    return std::string(native_helper_name(helper)) + "(" + args + ")";
+}
+
+std::string rule_call(const Emitter& e, NativeHelper helper, unsigned needs, const std::string& rule,
                       const std::string& params, unsigned stores, const std::string& args) {
-    bool named = false;
-    for (const char* h : kNativeHelperNames) named |= name == h;
-    if (named && all_live(e, needs)) return name + "(" + args + ")";
+    if (helper != NativeHelper::none && all_live(e, needs)) return helper_call(helper, args);
     char mask[8];
     snprintf(mask, sizeof mask, "0x%02Xu", stores & live_flags(e));
     return "native_rules::" + rule + "<" + params + ", " + mask + ">(" + args + ")";

@@ -13,6 +13,7 @@
 
 #include "coverage.h"
 #include "decode.h"
+#include "generated/native_helpers.h"
 
 // The state of one routine being written.
 struct Emitter {
@@ -63,6 +64,7 @@ void charge_runtime(Emitter& e, const std::string& expr);
 // ---- values
 std::string hex(uint32_t value);                 // 0x00001234u
 std::string size_mask(int size);                 // 0xFFu, 0xFFFFu, 0xFFFFFFFFu
+int size_column(int size);                       // 0, 1, 2: a size's column in per-size tables
 int top_bit(int size);                           // 7, 15, 31
 std::string dreg(int n);                         // cpu.data_regs[n]
 std::string areg(int n);                         // cpu.addr_regs[n]
@@ -120,10 +122,12 @@ void set_logic_flags(Emitter& e, int size, const Operand& value);
 // A value read only for flags of the mask: when none of them is live the
 // read stays (it is an access) and its local is marked unused.
 void discard_if_unused(Emitter& e, unsigned flags, const Operand& value);
-// The call of a flag rule: the named helper NAME(args) when it exists and
-// every flag of `needs` is live, else native_rules::RULE<params, live
-// flags of `stores`>(args).
-std::string rule_call(const Emitter& e, const std::string& name, unsigned needs, const std::string& rule,
+// NAME(args): the call of one of the shared helpers.
+std::string helper_call(NativeHelper helper, const std::string& args);
+// The call of a flag rule: the helper's call when there is one (not
+// NativeHelper::none) and every flag of `needs` is live, else
+// native_rules::RULE<params, live flags of `stores`>(args).
+std::string rule_call(const Emitter& e, NativeHelper helper, unsigned needs, const std::string& rule,
                       const std::string& params, unsigned stores, const std::string& args);
 // The condition of Bcc, DBcc and Scc from the flag bytes.
 std::string condition(int cond);

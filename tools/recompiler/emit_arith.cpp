@@ -13,13 +13,21 @@ enum AddOp { kOpAdd, kOpSub, kOpCmp, kOpAddx, kOpSubx };
 // r = d + s, or d - s; compare only sets N Z V C. Extended forms add X and
 // keep Z when the result is 0, so the named helpers serve them whatever Z.
 std::string add_sub(Emitter& e, AddOp op, int size, const Operand& s, const Operand& d) {
-    static const char* const names[] = {"add", "sub", "cmp", "addx", "subx"};
+    typedef NativeHelper H;
+    static const H helpers[5][3] = {
+        //    .B            .W             .L
+        {H::alu_add8,  H::alu_add16,  H::alu_add32},   // ADD
+        {H::alu_sub8,  H::alu_sub16,  H::alu_sub32},   // SUB
+        {H::alu_cmp8,  H::alu_cmp16,  H::alu_cmp32},   // CMP
+        {H::none,      H::alu_addx16, H::alu_addx32},  // ADDX
+        {H::alu_subx8, H::alu_subx16, H::none},        // SUBX
+    };
     static const char* const rules[] = {"add", "sub", "sub", "add", "sub"};
     static const char* const params[] = {"false", "false, true", "false, false", "true", "true, true"};
     const std::string width = std::to_string(size * 8);
     const unsigned stores = op == kOpCmp ? kFlagsNzvc : kFlagsAll;
     const unsigned needs = op == kOpAddx || op == kOpSubx ? kFlagsAll & ~kFlagZ : stores;
-    std::string call = rule_call(e, "alu_" + std::string(names[op]) + width, needs, rules[op],
+    std::string call = rule_call(e, helpers[op][size_column(size)], needs, rules[op],
                                  width + ", " + params[op], stores, s.expr + ", " + d.expr);
     if (op == kOpCmp) {
         out(e, "%s;", call.c_str());
@@ -49,7 +57,9 @@ void emit_neg(Emitter& e, const Insn& in) {
     const std::string width = std::to_string(in.size * 8);
     Location loc = locate(e, in.dst, in.size);
     Operand d = declare(e, "d", read_location(e, loc));
-    std::string call = rule_call(e, (extend ? "alu_negx" : "alu_neg") + width, kFlagsAll, "neg",
+    // Only NEG.L has a helper.
+    const NativeHelper helper = !extend && in.size == 4 ? NativeHelper::alu_neg32 : NativeHelper::none;
+    std::string call = rule_call(e, helper, kFlagsAll, "neg",
                                  width + (extend ? ", true" : ", false"), kFlagsAll, d.expr);
     out(e, "uint32_t r = %s;", call.c_str());
     write_location(e, loc, "r");
@@ -61,8 +71,9 @@ void emit_bcd(Emitter& e, const Insn& in) {
     Operand s = take_operand(e, in.src, 1);
     Location loc = locate(e, in.dst, 1);
     Operand d = declare(e, "d", read_location(e, loc));
-    std::string call = rule_call(e, sub ? "alu_sbcd" : "alu_abcd", kFlagX | kFlagN | kFlagV | kFlagC, "decimal",
-                                 sub ? "true" : "false", kFlagsAll, s.expr + ", " + d.expr);
+    std::string call = rule_call(e, sub ? NativeHelper::alu_sbcd : NativeHelper::alu_abcd,
+                                 kFlagX | kFlagN | kFlagV | kFlagC, "decimal", sub ? "true" : "false", kFlagsAll,
+                                 s.expr + ", " + d.expr);
     out(e, "uint32_t r = %s;", call.c_str());
     write_location(e, loc, "r");
 }
@@ -104,7 +115,7 @@ void emit_divide(Emitter& e, const Insn& in) {
     Operand s = take_operand(e, in.src, 2);
     std::string d = dreg(in.dst.reg);
     if (in.kind == kDivs) {
-        open_block(e, "if (!alu_divs16(%s, &%s)) {", s.c_str(), d.c_str());
+        open_block(e, "if (!%s) {", helper_call(NativeHelper::alu_divs16, s.expr + ", &" + d).c_str());
         raise_exception(e, 5, in.next());
         close_block(e);
         return;

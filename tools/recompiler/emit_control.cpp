@@ -69,28 +69,28 @@ bool emit_control(Emitter& e, const Insn& in) {
     case kBra: take_branch(e); return true;
     case kDbcc: emit_dbcc(e, in); return true;
     case kBsr:
-        out(e, "push32(%s);", hex(in.next()).c_str());
+        out(e, "%s;", helper_call(NativeHelper::push32, hex(in.next())).c_str());
         exit_to(e, in.target);
         return true;
     case kJmp: exit_computed(e, jump_target(e, in)); return true;
     case kJsr: {
         std::string t = jump_target(e, in);
-        out(e, "push32(%s);", hex(in.next()).c_str());
+        out(e, "%s;", helper_call(NativeHelper::push32, hex(in.next())).c_str());
         exit_computed(e, t);
         return true;
     }
-    case kRts: exit_computed(e, "pop32()"); return true;
+    case kRts: exit_computed(e, helper_call(NativeHelper::pop32, "")); return true;
     case kRtr: {
-        out(e, "uint32_t ccr = mem_read16(cpu.addr_regs[7]);");
+        out(e, "uint32_t ccr = %s;", helper_call(NativeHelper::mem_read16, areg(7)).c_str());
         out(e, "cpu.addr_regs[7] += 2;");
         set_ccr_from(e, "ccr");
-        exit_computed(e, "pop32()");
+        exit_computed(e, helper_call(NativeHelper::pop32, ""));
         return true;
     }
     case kRte:
-        out(e, "uint32_t sr = mem_read16(cpu.addr_regs[7]);");
+        out(e, "uint32_t sr = %s;", helper_call(NativeHelper::mem_read16, areg(7)).c_str());
         out(e, "cpu.addr_regs[7] += 2;");
-        out(e, "cpu.pc = pop32();");
+        out(e, "cpu.pc = %s;", helper_call(NativeHelper::pop32, "").c_str());
         out(e, "set_sr((uint16_t)sr);");
         out(e, "return;");
         return true;

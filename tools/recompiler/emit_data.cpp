@@ -111,7 +111,7 @@ bool emit_data(Emitter& e, const Insn& in) {
     case kPea: {
         Operand a = ea_address(e, in.src, 4);
         out(e, "uint32_t t = %s;", a.c_str());
-        out(e, "push32(t);");
+        out(e, "%s;", helper_call(NativeHelper::push32, "t").c_str());
         return true;
     }
     case kExg: {

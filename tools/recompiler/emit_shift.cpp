@@ -14,7 +14,19 @@ std::string num(uint32_t v) { return std::to_string(v) + "u"; }
 
 // The rule call of a shift of value by count.
 std::string shift_call(const Emitter& e, const Insn& in, const std::string& value, const std::string& count) {
-    static const char* const names[4][2] = {{"asr", "asl"}, {"lsr", "lsl"}, {"roxr", "roxl"}, {"ror", "rol"}};
+    typedef NativeHelper H;
+    // By operation, then right and left, then size.
+    static const H helpers[4][2][3] = {
+        //     .B            .W             .L
+        {{H::alu_asr8,  H::alu_asr16,  H::alu_asr32},    // ASR
+         {H::none,      H::alu_asl16,  H::alu_asl32}},   // ASL
+        {{H::none,      H::alu_lsr16,  H::alu_lsr32},    // LSR
+         {H::alu_lsl8,  H::alu_lsl16,  H::alu_lsl32}},   // LSL
+        {{H::alu_roxr8, H::alu_roxr16, H::none},         // ROXR
+         {H::none,      H::none,       H::alu_roxl32}},  // ROXL
+        {{H::none,      H::alu_ror16,  H::none},         // ROR
+         {H::none,      H::alu_rol16,  H::none}},        // ROL
+    };
     const ShiftOp op = (ShiftOp)in.sub;
     const std::string width = std::to_string(in.size * 8);
     std::string rule, params;
@@ -33,7 +45,7 @@ std::string shift_call(const Emitter& e, const Insn& in, const std::string& valu
     case kRoShift: rule = "rotate"; params = width + (in.left ? ", true" : ", false"); break;
     }
     const unsigned stores = kFlagsNzvc | (op == kRoShift ? 0u : (unsigned)kFlagX);
-    return rule_call(e, "alu_" + std::string(names[op][in.left]) + width, stores, rule, params, stores,
+    return rule_call(e, helpers[op][in.left][size_column(in.size)], stores, rule, params, stores,
                      value + ", " + count);
 }
 
