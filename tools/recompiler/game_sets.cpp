@@ -53,6 +53,17 @@ const GameSet kGameSets[] = {
     },
 };
 
+// Without a bank-switch table the bank register's low three bits pick one of
+// eight 1 MB banks of the P image past its fixed first megabyte.
+constexpr uint64_t kFixedRomSize = 0x100000;
+constexpr uint64_t kBanksWithoutTable = 8 * 0x100000;
+
+const char kNeedsBankTable[] =
+    "error: game set %s: a P image of 0x%X bytes needs a bank-switch table; without one the bank register "
+    "reaches only 8 banks of 1 MB\n";
+const char kBankTableNotWritten[] =
+    "error: game set %s: its bank-switch table cannot be written into the generated program\n";
+
 std::string quoted(const char* s) { return s ? "\"" + std::string(s) + "\"" : "nullptr"; }
 
 std::string hex(uint32_t v) {
@@ -69,8 +80,17 @@ const GameSet* find_game_set(const char* short_name) {
     return nullptr;
 }
 
-std::string game_set_source(const GameSet& set, const char* name) {
-    // Bank-switch tables are not written out: no known set has one.
+bool game_set_source(const GameSet& set, const char* name, std::string* source) {
+    // Bank-switch tables are not written out: no known set has one, so a
+    // set that has or needs one is refused rather than given a null table.
+    if (set.bank_switch) {
+        fprintf(stderr, kBankTableNotWritten, set.short_name);
+        return false;
+    }
+    if (set.p_image_size > kFixedRomSize + kBanksWithoutTable) {
+        fprintf(stderr, kNeedsBankTable, set.short_name, set.p_image_size);
+        return false;
+    }
     std::string s = "static const GameSet " + std::string(name) + " = {\n";
     s += "    " + quoted(set.short_name) + ",\n";
     s += "    " + quoted(set.title) + ",\n";
@@ -95,5 +115,6 @@ std::string game_set_source(const GameSet& set, const char* name) {
         s += digest;
     }
     s += "},  // digests of the program ROM, the banked window's first bank, the system ROM\n};\n";
-    return s;
+    *source = s;
+    return true;
 }

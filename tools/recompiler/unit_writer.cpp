@@ -182,7 +182,10 @@ std::string unit_text(std::vector<std::string>& texts, const std::vector<size_t>
     return s;
 }
 
-std::string main_text(const GameSet& set, const std::vector<RoutinePlan>& routines) {
+// false after the game set's "error: " line.
+bool main_text(const GameSet& set, const std::vector<RoutinePlan>& routines, std::string* text) {
+    std::string record;
+    if (!game_set_source(set, "game_set", &record)) return false;
     struct Row {
         uint32_t pc;
         uint32_t root;
@@ -195,7 +198,7 @@ std::string main_text(const GameSet& set, const std::vector<RoutinePlan>& routin
     s += "// The entry table, sorted by guest PC, the game-set record and main.\n";
     s += "#include \"routines.h\"\n\n#include \"core/rom_set.h\"\n#include \"core/runtime_main.h\"\n"
          "#include \"generated/entry_table.h\"\n\n";
-    s += game_set_source(set, "game_set") + "\n";
+    s += record + "\n";
     if (rows.empty()) {
         s += "// C++ has no empty arrays: one placeholder row that the count excludes.\n";
         s += "static const EntryPoint entry_points[1] = {{0, nullptr}};\n";
@@ -211,7 +214,8 @@ std::string main_text(const GameSet& set, const std::vector<RoutinePlan>& routin
     }
     s += "\nint main(int argc, char** argv) {\n"
          "    return runtime_main(argc, argv, &game_set, entry_points, entry_point_count);\n}\n";
-    return s;
+    *text = s;
+    return true;
 }
 
 }  // namespace
@@ -234,7 +238,10 @@ bool claim_output(const std::string& directory) {
 }
 
 int write_output(const std::string& directory, const GameSet& set, const std::vector<RoutinePlan>& routines) {
-    if (!claim_output(directory)) return -1;
+    // A game set the main unit cannot hold stops the run before the
+    // directory is touched.
+    std::string main_unit;
+    if (!main_text(set, routines, &main_unit) || !claim_output(directory)) return -1;
     const std::string mark = directory + "/" + kOutputMark;
 
     std::vector<std::string> texts;
@@ -244,7 +251,7 @@ int write_output(const std::string& directory, const GameSet& set, const std::ve
     std::vector<std::pair<std::string, std::string>> files;  // name, text
     files.emplace_back("routines.h", header_text(routines));
     for (int i = 0; i < kRoutineUnits; i++) files.emplace_back(unit_name(i), unit_text(texts, units[i], i));
-    files.emplace_back("entry_table.cpp", main_text(set, routines));
+    files.emplace_back("entry_table.cpp", std::move(main_unit));
 
     // Every changed file is written aside before the first one is renamed,
     // so a failed write changes nothing.

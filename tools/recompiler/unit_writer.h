@@ -22,8 +22,9 @@ constexpr char kOutputMark[] = "halvorn-recompile.stamp";
 // absent or empty; refuses anything else but a marked directory. false
 // after an "error: PATH ..." line, with nothing touched.
 bool claim_output(const std::string& directory);
-// Claims the directory and writes the output into it. 0, or -1 after an
-// "error: " line; on failure no file of the directory has
+// Claims the directory and writes the output into it; a game set whose
+// record cannot be written (game_set_source) is refused before the claim.
+// 0, or -1 after an "error: " line; on failure no file of the directory has
 // changed, or (a failed rename) only some were replaced and the mark is old.
 int write_output(const std::string& directory, const GameSet& set, const std::vector<RoutinePlan>& routines);
 // Writes text to path, aside and renamed into place; path must be absent or
