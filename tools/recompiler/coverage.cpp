@@ -136,9 +136,11 @@ void decide_exits(RoutinePlan& plan) {
         b.exit_after = !kind.ends_flow && !b.falls_through;
         b.slice_check = b.follows_target && in.target <= in.pc;
         b.bank_check = banked && b.falls_through && writes_memory(in);
-        // The instruction's own exit, by its kind. An exception that TRAPV,
-        // CHK or a divide may raise sees the flags as they were before it
-        // (its row reads them all), not its results.
+        // The instruction's own exit, by its kind. TRAPV, CHK and the
+        // divides leave only by an exception: their rows read every flag,
+        // which keeps the flags before them stored for it (and what CHK
+        // sets on that path it always stores), while their results are
+        // stored only as far as later readers see them.
         bool own_exit = true;
         switch (kind.exit) {
         case kExitNone:
