@@ -2,8 +2,10 @@
 // interpreter: each run is a forked copy of this process that runs the
 // program's generated main and hands back the registers the guest stored
 // at 0x100000, its final CPU state and which regions kept their routines.
-// The built set checks a bank switch inside the banked window and code at
-// the vector page while the system ROM's vectors are mapped; the changed
+// The built set checks a bank switch inside the banked window, code at the
+// vector page while the system ROM's vectors are mapped, called there and
+// branched to from the program ROM, and the program ROM's last instruction,
+// whose immediate lies past the ROM's end in work RAM; the changed
 // sets, each one byte off the built one, check that a region whose ROM
 // differs runs interpreted, with one warning, while the others stay native.
 #include <gtest/gtest.h>
@@ -30,12 +32,17 @@ const std::string kRomRoot = HALVORN_NATIVE_ROMS;
 // ROM's code, the first bank's code, the system ROM's own subroutine.
 constexpr uint32_t kRegionProbes[kTranslatedRegionCount] = {0x000200, 0x200400, 0xC00180};
 constexpr uint32_t kVectorPageCode = 0x000040;
+// The program ROM's last two instructions: a moveq, and a move.w whose
+// immediate is work RAM's first word.
+constexpr uint32_t kRomEndCode = 0x0FFFFC;
+constexpr uint32_t kPastRomEnd = 0x0FFFFE;
 
 struct MachineState {
     uint32_t stored[15];  // d0-d7, a0-a6 as the guest stored them, big-endian in work RAM
     CpuState cpu;
     bool region_routines[kTranslatedRegionCount];  // the region's probe still has its routine
     bool vector_page_routine;
+    bool rom_end_routines[2];  // kRomEndCode, kPastRomEnd
     uint64_t native_instructions;
 };
 
@@ -60,6 +67,8 @@ ProgramRun run_program(const std::string& set, std::vector<std::string> args) {
         s.cpu = cpu;
         for (int r = 0; r < kTranslatedRegionCount; r++) s.region_routines[r] = *find_routine_slot(kRegionProbes[r]);
         s.vector_page_routine = *find_routine_slot(kVectorPageCode);
+        s.rom_end_routines[0] = *find_routine_slot(kRomEndCode);
+        s.rom_end_routines[1] = *find_routine_slot(kPastRomEnd);
         s.native_instructions = native_instructions;
         FILE* f = fopen(state_path.c_str(), "wb");
         bool written = f && fwrite(&s, sizeof s, 1, f) == 1;
@@ -103,13 +112,17 @@ void expect_native_equals_interpreted(const std::string& set, ProgramRun* native
     *native_out = native;
 }
 
-// d6 from the system ROM's bytes at 0x40, d7 from the second bank, d5 from
+// d2 and d6 from the system ROM's bytes at 0x40, called and branched to,
+// d0 and d1 from the program ROM's end, d7 from the second bank, d5 from
 // the program ROM, d4 from the system ROM, d3 from the first bank.
 TEST(NativeRoms, BuiltSetRunsNativeAsInterpreted) {
     ProgramRun native;
     expect_native_equals_interpreted("built", &native);
     const uint32_t* d = native.state.stored;
-    EXPECT_EQ(d[6], 1u) << "the vector page runs the system ROM's bytes";
+    EXPECT_EQ(d[2], 1u) << "the vector page runs the system ROM's bytes";
+    EXPECT_EQ(d[6], 1u) << "a routine's branch down to the vector page ends there";
+    EXPECT_EQ(d[0] & 0xFFFF, 0x1234u) << "the immediate past the ROM's end is read from work RAM";
+    EXPECT_EQ(d[1], 9u);
     EXPECT_EQ(d[7], 1u) << "the moveq after the bank switch comes from the second bank";
     EXPECT_EQ(d[5], 5u);
     EXPECT_EQ(d[4], 3u);
@@ -119,6 +132,10 @@ TEST(NativeRoms, BuiltSetRunsNativeAsInterpreted) {
     // The program ROM's code at 0x40 has its routine, used only while the
     // game's own vectors are mapped.
     EXPECT_TRUE(native.state.vector_page_routine);
+    // The routine of the ROM's end stops before the instruction that runs
+    // past it, which has none.
+    EXPECT_TRUE(native.state.rom_end_routines[0]);
+    EXPECT_FALSE(native.state.rom_end_routines[1]);
 }
 
 // The vector page's code, interpreted while the system ROM's vectors are

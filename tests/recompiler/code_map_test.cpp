@@ -1,7 +1,9 @@
 // The code map on small word images: every address decoded once however
 // many roots reach it, edges inside a region only, and the predecessor
 // edges that lead back from a table jump to the compare and branch that
-// bound its index.
+// bound its index; and the routines planned over it at the edges of the
+// regions: an instruction whose words run past its region's end, and a
+// branch down into the vector page.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -114,6 +116,79 @@ TEST(CodeMap, EdgesStayInsideARegionAndOddTargetsAreNotMapped) {
     EXPECT_FALSE(translatable_address(0x100000));
     EXPECT_FALSE(translatable_address(0x001001));
     EXPECT_TRUE(translatable_address(0xC00400));
+}
+
+// Words at scattered addresses; RTS everywhere else (work RAM included).
+std::map<uint32_t, uint16_t> scattered;
+uint16_t read_scattered(uint32_t address) {
+    auto it = scattered.find(address);
+    return it == scattered.end() ? 0x4E75 : it->second;
+}
+
+std::map<uint32_t, RoutinePlan> plans_of(const std::map<uint32_t, uint16_t>& image, const std::vector<uint32_t>& roots) {
+    scattered = image;
+    CoverageInput input;
+    input.read_word = read_scattered;
+    input.roots = roots;
+    input.max_instructions = 64;
+    input.discover = false;
+    std::map<uint32_t, RoutinePlan> plans;
+    for (RoutinePlan& p : plan_coverage(input)) plans.emplace(p.root, std::move(p));
+    return plans;
+}
+
+// At the last words of each region: a moveq, then move.w #imm,d0 whose
+// immediate lies past the region. The routine of the moveq ends before it
+// with an exit to its address, and the instruction roots no routine.
+struct RegionEnd {
+    const char* region;
+    uint32_t end;
+};
+const RegionEnd kRegionEnds[] = {
+    {"program ROM", 0x100000},
+    {"banked window", 0x300000},
+    {"system ROM", 0xC20000},
+};
+
+TEST(RegionEdges, AnInstructionRunningPastItsRegionIsLeftToTheInterpreter) {
+    for (const RegionEnd& r : kRegionEnds) {
+        SCOPED_TRACE(r.region);
+        const uint32_t moveq = r.end - 4, past = r.end - 2;
+        std::map<uint32_t, RoutinePlan> plans = plans_of({{moveq, 0x7209}, {past, 0x303C}}, {moveq, past});
+        ASSERT_EQ(plans.size(), 1u);
+        const RoutinePlan& p = plans.begin()->second;
+        EXPECT_EQ(p.root, moveq);
+        ASSERT_TRUE(p.body.count(past));
+        EXPECT_EQ(p.body.at(past).in.kind, kPastRegion);
+        EXPECT_TRUE(is_stub(p.body.at(past).in.kind));
+        EXPECT_TRUE(p.body.at(moveq).falls_through);
+        // The same instruction two bytes earlier ends at the region's end
+        // and is translated.
+        plans = plans_of({{moveq - 2, 0x303C}, {moveq, 0x1234}}, {moveq - 2});
+        ASSERT_EQ(plans.size(), 1u);
+        EXPECT_EQ(plans.begin()->second.body.at(moveq - 2).in.kind, kMove);
+    }
+}
+
+// bra.w from 0x100 down to 0x40, where the vector page's code loops back
+// to itself: the routine rooted above the page exits at the branch, and
+// the page's own routine keeps its loop.
+TEST(RegionEdges, ABranchIntoTheVectorPageFromAboveIsAnExitToItsTarget) {
+    std::map<uint32_t, RoutinePlan> plans = plans_of({{0x40, 0x7C01},    // 0040  moveq  #1,d6
+                                                      {0x42, 0x60FC},    // 0042  bra.s  $40
+                                                      {0x100, 0x6000},   // 0100  bra.w  $40
+                                                      {0x102, 0xFF3E}},
+                                                     {0x100});
+    ASSERT_EQ(plans.count(0x100), 1u);
+    const RoutinePlan& above = plans.at(0x100);
+    EXPECT_EQ(above.body.size(), 1u);
+    EXPECT_FALSE(above.body.at(0x100).follows_target);
+    EXPECT_TRUE(above.body.at(0x100).exits);
+    ASSERT_EQ(plans.count(0x40), 1u) << "the exit's target is an entry point";
+    const RoutinePlan& page = plans.at(0x40);
+    ASSERT_TRUE(page.body.count(0x42));
+    EXPECT_TRUE(page.body.at(0x42).follows_target);
+    EXPECT_TRUE(page.body.at(0x42).slice_check);
 }
 
 }  // namespace

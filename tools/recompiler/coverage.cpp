@@ -19,9 +19,15 @@
 #include <iterator>
 #include <set>
 
+#include "core/memory_map.h"
 #include "discovery.h"
 
 namespace {
+
+// The vector page shows the system ROM's vectors or the game's bytes, as
+// the dispatcher finds them mapped: a routine rooted above it never walks
+// into it, and its flow ends there with an exit to that PC.
+bool enters_vector_page(uint32_t root, uint32_t to) { return root >= kSystemVectorsEnd && to < kSystemVectorsEnd; }
 
 struct Walk {
     const CodeMap& map;
@@ -46,7 +52,7 @@ struct Walk {
         std::deque<uint32_t> todo = {root};
         int count = 0;
         auto take = [&](uint32_t to) {
-            if (!from_cut || to >= root) todo.push_back(to);
+            if ((!from_cut || to >= root) && !enters_vector_page(root, to)) todo.push_back(to);
         };
         while (!todo.empty() && count < input.max_instructions) {
             uint32_t at = todo.front();
@@ -62,7 +68,8 @@ struct Walk {
         const int region = code_region(root);
         // An edge to code this routine does not translate.
         auto leave = [&](uint32_t to) {
-            const bool inside = translatable_address(to) && code_region(to) == region;
+            const bool inside =
+                translatable_address(to) && code_region(to) == region && !enters_vector_page(root, to);
             if (inside && from_cut && to < root) {
                 auto first = plans.find(origin);
                 if (first != plans.end()) {
@@ -128,10 +135,21 @@ void decide_exits(RoutinePlan& plan) {
         const KindInfo& kind = kind_info(in.kind);
         b.exit_after = !kind.ends_flow && !b.falls_through;
         b.slice_check = b.follows_target && in.target <= in.pc;
-        const bool branch_exits = (in.kind == kBra || may_follow_target(in)) &&
-                                  (!b.follows_target || b.slice_check);
         b.bank_check = banked && b.falls_through && writes_memory(in);
-        b.exits = b.exit_after || branch_exits || b.bank_check || (kind.ends_flow && in.kind != kBra);
+        // The instruction's own exit, by its kind. TRAPV, CHK and the
+        // divides leave only by an exception: their rows read every flag,
+        // which keeps the flags before them stored for it (and what CHK
+        // sets on that path it always stores), while their results are
+        // stored only as far as later readers see them.
+        bool own_exit = true;
+        switch (kind.exit) {
+        case kExitNone:
+        case kExitMayRaise: own_exit = false; break;
+        case kExitBranch: own_exit = may_follow_target(in) && (!b.follows_target || b.slice_check); break;
+        case kExitJump: own_exit = !b.follows_target || b.slice_check; break;
+        default: break;
+        }
+        b.exits = b.exit_after || b.bank_check || own_exit;
     }
 }
 

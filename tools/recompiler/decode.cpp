@@ -11,6 +11,7 @@
 
 #include <utility>
 
+#include "code_map.h"
 #include "m68k/interp.h"
 
 namespace {
@@ -397,10 +398,11 @@ void decode_shift(Insn& in, Cursor& cur) {
 }  // namespace
 
 // ---- what each kind does
-// ends: never continues at the next address; resume: the next address is a
-// resume point; branch: a target the routine may follow; runtime: calls the
-// runtime whatever its operands; read and written: flags (written = always
-// overwritten); src and dst: the operand roles; stack: pushes or pops.
+// exit: how it may leave its routine (whether it continues at the next
+// address, and whether that is a resume point, follow from it); runtime:
+// calls the runtime whatever its operands; read and written: flags
+// (written = always overwritten); src and dst: the operand roles; stack:
+// pushes or pops.
 namespace {
 
 constexpr unsigned kAll = kFlagsAll, kNzvc = kFlagsNzvc, kXz = kFlagX | kFlagZ,
@@ -412,72 +414,80 @@ struct KindRow {
     KindInfo info;
 };
 
+constexpr KindRow row(Kind kind, ExitKind exit, bool runtime, unsigned read, unsigned written, OperandRole src,
+                      OperandRole dst, bool stack) {
+    const bool continues = exit == kExitNone || exit == kExitBranch || exit == kExitMayRaise;
+    const bool resume = exit == kExitResume || exit == kExitMayRaise;
+    return {kind, {exit, !continues, resume, runtime, read, written, src, dst, stack}};
+}
+
 constexpr KindRow kKindRows[] = {
-    //              ends   resume branch exit              runtime read   written src   dst   stack
-    {kUnknown,     {true,  false, false, kExitInterpreter, false,  kAll,  0,      kNo,  kNo,  false}},
-    {kStopHere,    {true,  false, false, kExitInterpreter, false,  kAll,  0,      kNo,  kNo,  false}},
-    {kIllegal,     {true,  false, false, kExitException,   true,   kAll,  0,      kNo,  kNo,  false}},
-    {kLineA,       {true,  false, false, kExitException,   true,   kAll,  0,      kNo,  kNo,  false}},
-    {kLineF,       {true,  false, false, kExitException,   true,   kAll,  0,      kNo,  kNo,  false}},
-    {kBcc,         {false, false, true,  kExitBranch,      false,  kNzvc, 0,      kNo,  kNo,  false}},
-    {kBra,         {true,  false, true,  kExitJump,        false,  kAll,  0,      kNo,  kNo,  false}},
-    {kBsr,         {true,  true,  false, kExitCall,        true,   kAll,  0,      kNo,  kNo,  true}},
-    {kDbcc,        {false, false, true,  kExitBranch,      false,  kNzvc, 0,      kNo,  kUd,  false}},
-    {kJmp,         {true,  false, false, kExitComputed,    false,  kAll,  0,      kAdr, kNo,  false}},
-    {kJsr,         {true,  true,  false, kExitCall,        true,   kAll,  0,      kAdr, kNo,  true}},
-    {kRts,         {true,  false, false, kExitComputed,    true,   kAll,  0,      kNo,  kNo,  true}},
-    {kRtr,         {true,  false, false, kExitComputed,    true,   kAll,  0,      kNo,  kNo,  true}},
-    {kRte,         {true,  false, false, kExitReturn,      true,   kAll,  0,      kNo,  kNo,  true}},
-    {kTrap,        {true,  true,  false, kExitException,   true,   kAll,  0,      kNo,  kNo,  false}},
-    {kTrapv,       {false, true,  false, kExitException,   true,   kAll,  0,      kNo,  kNo,  false}},
-    {kChk,         {false, true,  false, kExitException,   true,   kAll,  0,      kUse, kUse, false}},
-    {kMoveToSr,    {true,  true,  false, kExitSrWrite,     true,   kAll,  0,      kUse, kNo,  false}},
-    {kMoveFromSr,  {false, false, false, kExitNone,        false,  kAll,  0,      kNo,  kDef, false}},
-    {kMoveToCcr,   {false, false, false, kExitNone,        false,  0,     kAll,   kUse, kNo,  false}},
-    {kLogicSr,     {true,  true,  false, kExitSrWrite,     true,   kAll,  0,      kNo,  kNo,  false}},
-    {kLogicCcr,    {false, false, false, kExitNone,        false,  kAll,  kAll,   kNo,  kNo,  false}},
-    {kMoveUsp,     {false, false, false, kExitNone,        false,  0,     0,      kNo,  kUd,  false}},
-    {kNop,         {false, false, false, kExitNone,        false,  0,     0,      kNo,  kNo,  false}},
-    {kMove,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kDef, false}},
-    {kMovea,       {false, false, false, kExitNone,        false,  0,     0,      kUse, kDef, false}},
-    {kMoveq,       {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kDef, false}},
-    {kMovem,       {false, false, false, kExitNone,        false,  0,     0,      kUse, kDef, false}},
-    {kMovep,       {false, false, false, kExitNone,        false,  0,     0,      kUse, kDef, false}},
-    {kLea,         {false, false, false, kExitNone,        false,  0,     0,      kAdr, kDef, false}},
-    {kPea,         {false, false, false, kExitNone,        true,   0,     0,      kAdr, kNo,  true}},
-    {kExg,         {false, false, false, kExitNone,        false,  0,     0,      kUd,  kUd,  false}},
-    {kSwap,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false}},
-    {kExt,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false}},
-    {kClr,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kDef, false}},
-    {kTst,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kUse, false}},
-    {kLink,        {false, false, false, kExitNone,        true,   0,     0,      kUse, kUd,  true}},
-    {kUnlk,        {false, false, false, kExitNone,        true,   0,     0,      kNo,  kUd,  true}},
-    {kAnd,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
-    {kOr,          {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
-    {kEor,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
-    {kNot,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false}},
-    {kAdd,         {false, false, false, kExitNone,        false,  0,     kAll,   kUse, kUd,  false}},
-    {kSub,         {false, false, false, kExitNone,        false,  0,     kAll,   kUse, kUd,  false}},
-    {kCmp,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUse, false}},
-    {kAdda,        {false, false, false, kExitNone,        false,  0,     0,      kUse, kUd,  false}},
-    {kSuba,        {false, false, false, kExitNone,        false,  0,     0,      kUse, kUd,  false}},
-    {kCmpa,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUse, false}},
-    {kAddx,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false}},
-    {kSubx,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false}},
-    {kCmpm,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUse, false}},
-    {kNeg,         {false, false, false, kExitNone,        false,  0,     kAll,   kNo,  kUd,  false}},
-    {kNegx,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kNo,  kUd,  false}},
-    {kAbcd,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false}},
-    {kSbcd,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false}},
-    {kNbcd,        {false, false, false, kExitNone,        false,  kXz,   kXnvc,  kNo,  kUd,  false}},
-    {kMulu,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
-    {kMuls,        {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
-    {kDivu,        {false, true,  false, kExitException,   true,   kAll,  0,      kUse, kUd,  false}},
-    {kDivs,        {false, true,  false, kExitException,   true,   kAll,  0,      kUse, kUd,  false}},
-    {kShift,       {false, false, false, kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false}},
-    {kBitOp,       {false, false, false, kExitNone,        false,  0,     kFlagZ, kUse, kUd,  false}},
-    {kTas,         {false, false, false, kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false}},
-    {kScc,         {false, false, false, kExitNone,        false,  kNzvc, 0,      kNo,  kDef, false}},
+    //  kind          exit              runtime read   written src   dst   stack
+    row(kUnknown,     kExitInterpreter, false,  kAll,  0,      kNo,  kNo,  false),
+    row(kStopHere,    kExitInterpreter, false,  kAll,  0,      kNo,  kNo,  false),
+    row(kPastRegion,  kExitInterpreter, false,  kAll,  0,      kNo,  kNo,  false),
+    row(kIllegal,     kExitRaise,       true,   kAll,  0,      kNo,  kNo,  false),
+    row(kLineA,       kExitRaise,       true,   kAll,  0,      kNo,  kNo,  false),
+    row(kLineF,       kExitRaise,       true,   kAll,  0,      kNo,  kNo,  false),
+    row(kBcc,         kExitBranch,      false,  kNzvc, 0,      kNo,  kNo,  false),
+    row(kBra,         kExitJump,        false,  kAll,  0,      kNo,  kNo,  false),
+    row(kBsr,         kExitResume,      true,   kAll,  0,      kNo,  kNo,  true),
+    row(kDbcc,        kExitBranch,      false,  kNzvc, 0,      kNo,  kUd,  false),
+    row(kJmp,         kExitAlways,      false,  kAll,  0,      kAdr, kNo,  false),
+    row(kJsr,         kExitResume,      true,   kAll,  0,      kAdr, kNo,  true),
+    row(kRts,         kExitAlways,      true,   kAll,  0,      kNo,  kNo,  true),
+    row(kRtr,         kExitAlways,      true,   kAll,  0,      kNo,  kNo,  true),
+    row(kRte,         kExitAlways,      true,   kAll,  0,      kNo,  kNo,  true),
+    row(kTrap,        kExitResume,      true,   kAll,  0,      kNo,  kNo,  false),
+    row(kTrapv,       kExitMayRaise,    true,   kAll,  0,      kNo,  kNo,  false),
+    row(kChk,         kExitMayRaise,    true,   kAll,  0,      kUse, kUse, false),
+    row(kMoveToSr,    kExitResume,      true,   kAll,  0,      kUse, kNo,  false),
+    row(kMoveFromSr,  kExitNone,        false,  kAll,  0,      kNo,  kDef, false),
+    row(kMoveToCcr,   kExitNone,        false,  0,     kAll,   kUse, kNo,  false),
+    row(kLogicSr,     kExitResume,      true,   kAll,  0,      kNo,  kNo,  false),
+    row(kLogicCcr,    kExitNone,        false,  kAll,  kAll,   kNo,  kNo,  false),
+    row(kMoveUsp,     kExitNone,        false,  0,     0,      kNo,  kUd,  false),
+    row(kNop,         kExitNone,        false,  0,     0,      kNo,  kNo,  false),
+    row(kMove,        kExitNone,        false,  0,     kNzvc,  kUse, kDef, false),
+    row(kMovea,       kExitNone,        false,  0,     0,      kUse, kDef, false),
+    row(kMoveq,       kExitNone,        false,  0,     kNzvc,  kUse, kDef, false),
+    row(kMovem,       kExitNone,        false,  0,     0,      kUse, kDef, false),
+    row(kMovep,       kExitNone,        false,  0,     0,      kUse, kDef, false),
+    row(kLea,         kExitNone,        false,  0,     0,      kAdr, kDef, false),
+    row(kPea,         kExitNone,        true,   0,     0,      kAdr, kNo,  true),
+    row(kExg,         kExitNone,        false,  0,     0,      kUd,  kUd,  false),
+    row(kSwap,        kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false),
+    row(kExt,         kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false),
+    row(kClr,         kExitNone,        false,  0,     kNzvc,  kNo,  kDef, false),
+    row(kTst,         kExitNone,        false,  0,     kNzvc,  kNo,  kUse, false),
+    row(kLink,        kExitNone,        true,   0,     0,      kUse, kUd,  true),
+    row(kUnlk,        kExitNone,        true,   0,     0,      kNo,  kUd,  true),
+    row(kAnd,         kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false),
+    row(kOr,          kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false),
+    row(kEor,         kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false),
+    row(kNot,         kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false),
+    row(kAdd,         kExitNone,        false,  0,     kAll,   kUse, kUd,  false),
+    row(kSub,         kExitNone,        false,  0,     kAll,   kUse, kUd,  false),
+    row(kCmp,         kExitNone,        false,  0,     kNzvc,  kUse, kUse, false),
+    row(kAdda,        kExitNone,        false,  0,     0,      kUse, kUd,  false),
+    row(kSuba,        kExitNone,        false,  0,     0,      kUse, kUd,  false),
+    row(kCmpa,        kExitNone,        false,  0,     kNzvc,  kUse, kUse, false),
+    row(kAddx,        kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false),
+    row(kSubx,        kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false),
+    row(kCmpm,        kExitNone,        false,  0,     kNzvc,  kUse, kUse, false),
+    row(kNeg,         kExitNone,        false,  0,     kAll,   kNo,  kUd,  false),
+    row(kNegx,        kExitNone,        false,  kXz,   kXnvc,  kNo,  kUd,  false),
+    row(kAbcd,        kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false),
+    row(kSbcd,        kExitNone,        false,  kXz,   kXnvc,  kUse, kUd,  false),
+    row(kNbcd,        kExitNone,        false,  kXz,   kXnvc,  kNo,  kUd,  false),
+    row(kMulu,        kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false),
+    row(kMuls,        kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false),
+    row(kDivu,        kExitMayRaise,    true,   kAll,  0,      kUse, kUd,  false),
+    row(kDivs,        kExitMayRaise,    true,   kAll,  0,      kUse, kUd,  false),
+    row(kShift,       kExitNone,        false,  0,     kNzvc,  kUse, kUd,  false),
+    row(kBitOp,       kExitNone,        false,  0,     kFlagZ, kUse, kUd,  false),
+    row(kTas,         kExitNone,        false,  0,     kNzvc,  kNo,  kUd,  false),
+    row(kScc,         kExitNone,        false,  kNzvc, 0,      kNo,  kDef, false),
 };
 
 constexpr bool rows_in_kind_order() {
@@ -514,9 +524,11 @@ void operand_registers(const Ea& ea, OperandRole role, uint16_t* used, uint16_t*
 const KindInfo& kind_info(Kind kind) { return kKindRows[kind].info; }
 
 bool may_follow_target(const Insn& in) {
-    if (!kind_info(in.kind).branches) return false;
-    if (in.kind == kBra) return in.target != in.pc;
-    return !(in.kind == kDbcc && in.cond == 0);
+    switch (kind_info(in.kind).exit) {
+    case kExitJump: return in.target != in.pc;
+    case kExitBranch: return !(in.kind == kDbcc && in.cond == 0);
+    default: return false;
+    }
 }
 
 bool constant_call_target(const Insn& in, uint32_t* target) {
@@ -632,5 +644,18 @@ Insn decode_instruction(uint32_t pc, WordReader read_word) {
     default: decode_two_operand(in, cur); break;
     }
     in.length = (uint8_t)(cur.at - pc);
+    // Words past the end of the region the instruction starts in are not
+    // part of the image its routine would be fixed from (work RAM or
+    // nothing follows): the interpreter runs it, reading them as they are.
+    const int region = code_region(pc);
+    if (region && code_region(in.next() - 2) != region) {
+        Insn past;
+        past.pc = pc;
+        past.op = in.op;
+        past.length = in.length;
+        past.kind = kPastRegion;
+        past.base_cost = in.base_cost;
+        return past;
+    }
     return in;
 }

@@ -24,6 +24,7 @@ struct Ea {
 enum Kind : uint8_t {
     kUnknown,        // a claimed word the generator does not render: the routine ends before it
     kStopHere,       // STOP, RESET, 0xF620-0xF627: never translated
+    kPastRegion,     // an instruction whose words run past the end of the region it starts in: never translated
     kIllegal, kLineA, kLineF,
     // control flow and state
     kBcc, kBra, kBsr, kDbcc, kJmp, kJsr, kRts, kRtr, kRte, kTrap, kTrapv, kChk,
@@ -45,17 +46,21 @@ enum Kind : uint8_t {
 constexpr unsigned kFlagC = 1, kFlagV = 2, kFlagZ = 4, kFlagN = 8, kFlagX = 16, kFlagsAll = 31;
 constexpr unsigned kFlagsNzvc = kFlagN | kFlagZ | kFlagV | kFlagC;
 
-// How an instruction may leave its routine.
+// How an instruction may leave its routine: the one column of the kind
+// table that decides where a routine's walk goes on after it, which next
+// addresses are places the dispatcher comes back to, and where the routine
+// ends (the planner's decisions and, through them, the emitter's).
 enum ExitKind : uint8_t {
-    kExitNone,         // never: it continues at the next instruction
-    kExitBranch,       // Bcc, DBcc: the taken path, when the target is not followed or is a loop head
-    kExitJump,         // BRA: to the target when it is not followed, and BRA to itself
-    kExitComputed,     // JMP, RTS, RTR: pc from a register or the stack
-    kExitCall,         // JSR, BSR: the return address is pushed
-    kExitSrWrite,      // MOVE, ANDI, ORI, EORI to SR: set_sr, then the next address
-    kExitReturn,       // RTE: pops SR and PC
-    kExitException,    // TRAP and the words without an instruction always; TRAPV, CHK, DIVU, DIVS on a condition
-    kExitInterpreter,  // STOP, RESET and words without a rendering: pc = the instruction, the interpreter runs it
+    kExitNone,         // continues at the next address and never leaves by itself
+    kExitBranch,       // Bcc, DBcc: continues at the next address; the taken path leaves when its target is not
+                       // followed, or at a loop's expired slice check
+    kExitJump,         // BRA: goes on at its target; leaves when the target is not followed (BRA to itself always)
+    kExitAlways,       // JMP, RTS, RTR, RTE: always leaves, and nothing comes back to the next address
+    kExitResume,       // JSR, BSR, TRAP, the SR writes: always leaves, and execution comes back to the next address
+    kExitMayRaise,     // TRAPV, CHK, DIVU, DIVS: continues at the next address, or raises an exception returning there
+    kExitRaise,        // ILLEGAL, line A, line F: always raises an exception at its own address
+    kExitInterpreter,  // not translated (STOP, RESET, words without a rendering, words past their region): the
+                       // routine ends before it with pc = its address, and the interpreter runs it
 };
 
 // What an instruction does with an operand.
@@ -68,10 +73,9 @@ enum OperandRole : uint8_t {
 };
 
 struct KindInfo {
-    bool ends_flow;          // never continues at the next address in the routine
-    bool resume_after;       // the next address is a place the dispatcher comes back to
-    bool branches;           // has a branch target that a routine may follow
     ExitKind exit;
+    bool ends_flow;          // from exit: never continues at the next address in the routine
+    bool resume_after;       // from exit: the next address is a place the dispatcher comes back to
     bool reaches_runtime;    // may call the runtime (an access, take_exception, set_sr) whatever its operands
     unsigned flags_read;     // before the refinements of flag_effect
     unsigned flags_written;  // always overwritten
@@ -115,11 +119,13 @@ typedef uint16_t (*WordReader)(uint32_t address);
 // returns, SR writes, exceptions, words left to the interpreter); a call's
 // or an SR write's next address is a place the dispatcher comes back to.
 inline bool ends_flow(Kind kind) { return kind_info(kind).ends_flow; }
-// STOP, RESET, 0xF620-0xF627 and words without a rendering: a routine that
-// reaches one ends before it.
+// STOP, RESET, 0xF620-0xF627, words without a rendering and instructions
+// whose words run past the end of their region: a routine that reaches one
+// ends before it.
 inline bool is_stub(Kind kind) { return kind_info(kind).exit == kExitInterpreter; }
-// A branch target the routine may follow: every branch but BRA to itself
-// (an exit) and DBT, which never branches.
+// A branch target the routine may follow: that of every kind whose exit is
+// a branch or a jump, but BRA to itself (an exit) and DBT, which never
+// branches.
 bool may_follow_target(const Insn& in);
 // A constant exit target other than a branch target: JSR and JMP to an
 // absolute or PC-relative address, BSR.

@@ -32,7 +32,8 @@ uint32_t read_long(const CodeMap& map, uint32_t address) {
     return (uint32_t)map.read_word(address) << 16 | map.read_word(address + 2);
 }
 
-bool executes(Kind kind) { return !is_stub(kind) && kind != kIllegal && kind != kLineA && kind != kLineF; }
+// Translated, and not an exception whenever it runs.
+bool executes(Kind kind) { return kind_info(kind).exit != kExitInterpreter && kind_info(kind).exit != kExitRaise; }
 
 struct Discovery {
     CodeMap* map;

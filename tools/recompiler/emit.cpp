@@ -60,7 +60,9 @@ void emit_instruction(Emitter& e, const BodyInsn& b) {
     e.indent = 0;
     const Insn& in = b.in;
     if (is_stub(in.kind)) {
-        out(e, in.kind == kStopHere ? "// left to the interpreter" : "// not translated: the interpreter runs it");
+        out(e, in.kind == kStopHere     ? "// left to the interpreter"
+               : in.kind == kPastRegion ? "// runs past its region: the interpreter runs it"
+                                        : "// not translated: the interpreter runs it");
         exit_to(e, in.pc);
         return;
     }

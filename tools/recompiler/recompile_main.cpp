@@ -119,7 +119,8 @@ void add_vector_roots(std::vector<uint32_t>* roots) {
 // (parse_miss_line); any other line stops the run, and so does a list that
 // is not a regular file (a FIFO would block the build). An address the
 // recompiler cannot translate (work RAM, odd, outside the three regions,
-// STOP, RESET or 0xF620-0xF627) is skipped with a warning.
+// STOP, RESET, 0xF620-0xF627 or an instruction whose words run past the end
+// of its region) is skipped with a warning.
 bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
