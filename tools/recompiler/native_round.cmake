@@ -30,11 +30,12 @@ function(hv_native_round target)
   get_target_property(first_generated ${target}-first HV_GENERATED_SOURCES)
   set(list ${CMAKE_BINARY_DIR}/${target}-round.txt)
   set(recorder ${PROJECT_SOURCE_DIR}/tools/recompiler/record_misses.cmake)
+  hv_dependency_path(script ${target} script ${arg_SCRIPT})
   add_custom_command(OUTPUT ${list}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}-first> -DROMS=${arg_ROMS}
             -DBIOS_PATH=${arg_BIOS_PATH} -DBIOS=${arg_BIOS} -DSCRIPT=${arg_SCRIPT} -DFRAMES=${arg_FRAMES}
             -DOUT=${list} -P ${recorder}
-    DEPENDS ${first_generated} ${arg_SCRIPT} ${recorder} ${arg_DEPENDS}
+    DEPENDS ${first_generated} ${script} ${recorder} ${arg_DEPENDS}
     COMMENT "the miss-list round of ${target}: ${arg_FRAMES} frames of ${target}-first" VERBATIM)
   hv_native_program(${target} GAME ${arg_GAME} ROMS ${arg_ROMS} ${system} MISSES ${arg_MISSES} ${list}
     DEPENDS ${arg_DEPENDS})
