@@ -11,6 +11,10 @@
 #      regenerates halvorn-demo-first and compiles exactly the unit that
 #      holds that instruction; the byte is then put back and the build run
 #      again, which restores the previous units.
+#   4. halvorn built from a ROM directory whose path holds a blank and a
+#      colon (links to the C fixture's set, build/fixture-roms) is built
+#      twice: the second build regenerates, records and compiles nothing.
+#      The build's fenrik settings are put back afterwards.
 # Usage: scripts/check-rebuild.sh [BUILD_DIR] (default build; configured
 # already). JOBS bounds the build's jobs (default 3). Needs a first full
 # build (made here if missing); the three rebuilds then take a minute or two.
@@ -99,4 +103,37 @@ trap - EXIT
 build_all
 show "rebuilt"
 grep -qE "generated/halvorn-demo-first/$unit\.o" "$log" || fail "$unit was not compiled back"
+
+echo "check-rebuild: 4. halvorn from a ROM directory named 'check rebuild:roms', built twice"
+absolute=$(cd "$build" && pwd)
+roms="$absolute/check rebuild:roms"
+rm -rf "$roms"
+mkdir "$roms"
+for file in "$absolute"/fixture-roms/*; do ln -s "$file" "$roms/"; done
+setting() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+saved_roms=$(setting HALVORN_FENRIK_ROMS)
+saved_bios_path=$(setting HALVORN_FENRIK_BIOS_PATH)
+saved_frames=$(setting HALVORN_FENRIK_ROUND_FRAMES)
+restore() {
+  cmake "$build" -DHALVORN_FENRIK_ROMS="$saved_roms" -DHALVORN_FENRIK_BIOS_PATH="$saved_bios_path" \
+        -DHALVORN_FENRIK_ROUND_FRAMES="$saved_frames" > /dev/null
+  rm -rf "$roms"
+}
+trap restore EXIT
+cmake "$build" -DHALVORN_FENRIK_ROMS="$roms" -DHALVORN_FENRIK_BIOS_PATH="$absolute/demo-roms" \
+      -DHALVORN_FENRIK_ROUND_FRAMES=120 > "$log" 2>&1 || { cat "$log"; fail "the configuration failed"; }
+fenrik() {
+  cmake --build "$build" -j "$jobs" --target halvorn > "$log" 2>&1 || { cat "$log"; fail "the build failed"; }
+  grep -E 'recompiling fenrik|the miss-list round of halvorn|generated/halvorn(-first)?/routines_[0-9]*\.cpp\.o|Linking CXX executable [./]*halvorn(-first)?$' "$log" || true
+}
+echo "  first build:"
+fenrik | sed 's/^/    /'
+grep -q 'recompiling fenrik for halvorn$' "$log" || fail "halvorn was not generated"
+echo "  second build:"
+second=$(fenrik)
+[ -z "$second" ] || fail "the second build did something: $second"
+! grep -qE 'recompiling|miss-list round|Building|Linking' "$log" || { cat "$log"; fail "the second build did something"; }
+echo "    (nothing)"
+trap - EXIT
+restore
 echo "check-rebuild: OK"

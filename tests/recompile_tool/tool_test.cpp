@@ -254,6 +254,40 @@ TEST(RecompileTool, OutputIsWrittenOnlyWhereTheToolMayReplaceIt) {
     }
 }
 
+// Every path of the depfile is escaped as make and ninja read one: a
+// blank and '#' after a backslash, '$' doubled, ':' as it is (a ROM
+// directory, a system directory, a miss list and a stamp holding each).
+TEST(RecompileTool, DepfilePathsAreEscapedForMakeAndNinja) {
+    struct Case {
+        const char* piece;
+        const char* escaped;
+    } cases[] = {
+        {"a b", "a\\ b"},
+        {"a#b", "a\\#b"},
+        {"a$b", "a$$b"},
+        {"a:b", "a:b"},
+        {"x $y# :z", "x\\ $$y\\#\\ :z"},
+    };
+    for (const Case& c : cases) {
+        std::string base = scratch(std::string("esc ") + c.piece), escaped = scratch(std::string("esc ") + c.escaped);
+        // scratch() itself holds a blank here: the expected text escapes it too.
+        size_t blank = escaped.rfind("esc ");
+        escaped.replace(blank, 4, "esc\\ ");
+        std::string list = base + ".txt", out = base + ".out";
+        ASSERT_EQ(symlink(kRoms.c_str(), (base + ".roms").c_str()), 0) << c.piece;
+        ASSERT_EQ(symlink(kRoms.c_str(), (base + ".system").c_str()), 0) << c.piece;
+        std::ofstream(list) << "0002B8\n";
+        ProcessResult r = recompile({"--game", "demo", "--rom-path", base + ".roms", "--bios-path", base + ".system",
+                                     "--misses", list, "--out", out, "--depfile", base + ".d", "--stamp", base + ".stamp"});
+        EXPECT_EQ(r.exit_code, 0) << c.piece << r.err;
+        EXPECT_EQ(read_text(base + ".d"), escaped + ".stamp: " + escaped + ".roms/hd-p1.p1 " + escaped +
+                                              ".roms/hd-p2.p2 " + escaped + ".system/sp-s2.sp1 " + escaped + ".txt\n")
+            << c.piece;
+        for (const char* suffix : {".roms", ".system", ".txt", ".d", ".stamp"}) unlink((base + suffix).c_str());
+        remove_tree(out);
+    }
+}
+
 // A run with the same inputs leaves every generated file as it was (same
 // file, same time), so the build compiles nothing again; only the mark and
 // the build's stamp are new. The depfile names the stamp and every input.

@@ -20,6 +20,24 @@ function(hv_generated_files var dir)
   set(${var} ${files} PARENT_SCOPE)
 endfunction()
 
+# hv_dependency_path(<var> <target> <name> <path>): <path>, or, when it holds
+# a character that a rule cannot name as a dependency under both
+# generators, a symbolic link to it that the build makes in its own tree,
+# <build>/generated/<target>.inputs/<name>. CMake writes a ':' to make
+# unescaped (make then reads it as the rule's separator) and passes '$',
+# '#', quotes and the shell's other signs to ninja, which ends a name at
+# them; make and ninja read a file's time through the link.
+function(hv_dependency_path var target name path)
+  if(path MATCHES "[^]A-Za-z0-9 /._()[{}%=@~!+,-]")
+    set(links ${CMAKE_BINARY_DIR}/generated/${target}.inputs)
+    file(MAKE_DIRECTORY ${links})
+    file(CREATE_LINK ${path} ${links}/${name} SYMBOLIC)
+    message(STATUS "${target} reads ${path} through ${links}/${name}")
+    set(path ${links}/${name})
+  endif()
+  set(${var} ${path} PARENT_SCOPE)
+endfunction()
+
 # hv_native_program(<target> GAME <name> [ROMS <dir>] [BIOS_PATH <dir>] [BIOS <file>] [MISSES <files...>]
 #                   [DEPENDS <...>])
 # Builds a program from routines that halvorn-recompile generates at build
@@ -46,19 +64,26 @@ function(hv_native_program target)
   # list added), and the tool refuses a directory that lost its mark.
   set(stamp ${out}.stamp)
   if(arg_ROMS)
-    set(command --game ${arg_GAME} --rom-path ${arg_ROMS} --out ${out} --depfile ${out}.d --stamp ${stamp})
+    hv_dependency_path(roms ${target} roms ${arg_ROMS})
+    set(command --game ${arg_GAME} --rom-path ${roms} --out ${out} --depfile ${out}.d --stamp ${stamp})
     if(arg_BIOS_PATH)
-      list(APPEND command --bios-path ${arg_BIOS_PATH})
+      hv_dependency_path(system ${target} system ${arg_BIOS_PATH})
+      list(APPEND command --bios-path ${system})
     endif()
     if(arg_BIOS)
       list(APPEND command --bios ${arg_BIOS})
     endif()
+    set(lists)
+    set(n 0)
     foreach(list ${arg_MISSES})
-      list(APPEND command --misses ${list})
+      math(EXPR n "${n} + 1")
+      hv_dependency_path(named ${target} misses-${n} ${list})
+      list(APPEND command --misses ${named})
+      list(APPEND lists ${named})
     endforeach()
     add_custom_command(OUTPUT ${stamp} BYPRODUCTS ${files}
       COMMAND halvorn-recompile ${command}
-      DEPENDS halvorn-recompile ${arg_MISSES} ${arg_DEPENDS}
+      DEPENDS halvorn-recompile ${lists} ${arg_DEPENDS}
       DEPFILE ${out}.d
       COMMENT "recompiling ${arg_GAME} for ${target}" VERBATIM)
   else()

@@ -164,14 +164,29 @@ bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
     return ok;
 }
 
+// One path of a depfile, escaped as CMake's depfile reader (which reads it
+// for the Makefile and the Ninja generators), GNU make and ninja take it:
+// a blank and '#' after a backslash, '$' doubled. A ':' inside a path stays
+// as it is: CMake and ninja read it as part of the name, and CMake would
+// read a backslash before it as a directory separator.
+std::string depfile_path(const std::string& path) {
+    std::string escaped;
+    for (char c : path) {
+        if (c == ' ' || c == '#') escaped += '\\';
+        if (c == '$') escaped += '$';
+        escaped += c;
+    }
+    return escaped;
+}
+
 // "STAMP: the files read", for the build to re-run the generation when one
 // of them changes; the stamp is renewed by every run that succeeds.
 bool write_depfile(const Arguments& a, const GameSet& set) {
-    std::string text = (a.stamp ? std::string(a.stamp) : std::string(a.out) + "/" + kOutputMark) + ":";
+    std::string text = depfile_path(a.stamp ? std::string(a.stamp) : std::string(a.out) + "/" + kOutputMark) + ":";
     for (const RomLayoutEntry& row : set.p_layout)
-        if (row.file) text += std::string(" ") + a.rom_path + "/" + row.file;
-    text += std::string(" ") + a.bios_path + "/" + a.bios_file;
-    for (const char* list : a.misses) text += std::string(" ") + list;
+        if (row.file) text += " " + depfile_path(std::string(a.rom_path) + "/" + row.file);
+    text += " " + depfile_path(std::string(a.bios_path) + "/" + a.bios_file);
+    for (const char* list : a.misses) text += " " + depfile_path(list);
     return replace_file(a.depfile, text + "\n");
 }
 
