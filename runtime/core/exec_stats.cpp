@@ -232,7 +232,9 @@ static const char kLockSuffix[] = ".lock";
 // other's entries: an exclusive flock on the file TARGET.lock beside the
 // list's target, held from the read to the rename. The list itself cannot
 // carry it, since the rename puts a new file in its place and a run waiting
-// on the old one would then merge what the holder just replaced.
+// on the old one would then merge what the holder just replaced. The lock
+// file is opened for writing (though nothing is written to it): over NFS an
+// exclusive flock is a byte-range lock, which needs that.
 struct ListLock {
     int fd;
     std::string path;
@@ -254,15 +256,19 @@ static bool lock_list(const char* target, const char* shown, ListLock* lock) {
     bool said = false;
     for (;;) {
         lock->created = true;
-        int fd = open(name, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) {
             lock->created = false;
-            fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            fd = open(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT) continue;  // its creator removed it meanwhile
         }
         if (fd < 0) return false;
         struct stat held;
-        int got = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) ? flock(fd, LOCK_EX | LOCK_NB) : -1;
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            close(fd);
+            return false;
+        }
+        int got = flock(fd, LOCK_EX | LOCK_NB);
         if (got != 0 && errno == EWOULDBLOCK) {
             if (!said) fprintf(stderr, kWaitingForList, shown);
             said = true;
