@@ -5,14 +5,18 @@
 // ran from; the end-of-run statistics; and the HV_ trace switches that print
 // the guest PC per frame or per dispatch and watch one guest byte.
 // The miss list is rewritten through a temporary file beside it that is
-// renamed over it, so a failed write never loses the accumulated list. Only
-// a regular file is read and replaced: a device, a FIFO or a directory of
-// that name is refused before anything is read from it, and so is a file
-// holding any line that is neither an address nor blank (another program's
-// file named by mistake, such as the input script).
+// renamed over it, so a failed write never loses the accumulated list, and
+// under a lock held from the read to the rename, so runs that merge into one
+// list at the same time keep every run's entries. Only a regular file is
+// read and replaced: a device, a FIFO or a directory of that name is refused
+// before anything is read from it, and so is a file holding any line that is
+// not one of a miss list (another program's file named by mistake, such as
+// the input script). The rewritten list holds the addresses alone: blank
+// lines and comments are not kept.
 #include "exec_stats.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,6 +224,75 @@ static bool write_miss_list(const char* path, const AddressArray* array, size_t*
 
 static const char kWriteError[] = "error: cannot write %s\n";
 static const char kNotAMissList[] = "error: %s is not a miss list; not written\n";
+static const char kListLineTooLong[] = "error: %s:%" PRIu64 ": line too long; %s not written\n";
+static const char kWaitingForList[] = "[exec] waiting for another run to finish merging into %s\n";
+static const char kLockSuffix[] = ".lock";
+
+// The lock that keeps two runs merging into one list from losing each
+// other's entries: an exclusive flock on the file TARGET.lock beside the
+// list's target, held from the read to the rename. The list itself cannot
+// carry it, since the rename puts a new file in its place and a run waiting
+// on the old one would then merge what the holder just replaced. The lock
+// file is opened for writing (though nothing is written to it): over NFS an
+// exclusive flock is a byte-range lock, which needs that.
+struct ListLock {
+    int fd;
+    std::string path;
+    bool created;  // this run made the lock file, and removes it
+};
+
+// Takes the lock, saying once on standard error that it waits when another
+// run holds it. The lock file is created exclusively, so nothing planted
+// under its name (a link, a file) is written through or replaced; one that
+// is there already, left by a run that was killed, is used as it is and left
+// in place. The run that created the file removes it while still holding
+// the lock, so a run that gets the lock checks that its file still has the
+// name and starts again when it was removed meanwhile. false when the lock
+// file cannot be made or opened, is not a regular file, or the wait was
+// interrupted by a signal.
+static bool lock_list(const char* target, const char* shown, ListLock* lock) {
+    lock->path = std::string(target) + kLockSuffix;
+    const char* name = lock->path.c_str();
+    bool said = false;
+    for (;;) {
+        lock->created = true;
+        int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) {
+            lock->created = false;
+            fd = open(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue;  // its creator removed it meanwhile
+        }
+        if (fd < 0) return false;
+        struct stat held;
+        if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            close(fd);
+            return false;
+        }
+        int got = flock(fd, LOCK_EX | LOCK_NB);
+        if (got != 0 && errno == EWOULDBLOCK) {
+            if (!said) fprintf(stderr, kWaitingForList, shown);
+            said = true;
+            got = flock(fd, LOCK_EX);
+        }
+        // A file this run created but could not lock stays: removing it
+        // without the lock could take it from under a run that holds it.
+        if (got != 0) {
+            close(fd);
+            return false;
+        }
+        struct stat named;
+        if (lstat(name, &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino) {
+            lock->fd = fd;
+            return true;
+        }
+        close(fd);
+    }
+}
+
+static void unlock_list(ListLock* lock) {
+    if (lock->created) unlink(lock->path.c_str());
+    close(lock->fd);
+}
 
 // Appends the addresses of the existing list at path. A missing file is an
 // empty list; false when the list exists but is not a regular file, cannot
@@ -241,7 +314,7 @@ static bool read_miss_list(const char* path, AddressArray* array, bool* reported
     while (ok && (got = read_text_line(file, &line)) != 0) {
         line_number++;
         if (got < 0) {
-            fprintf(stderr, kLineTooLong, path, line_number);
+            fprintf(stderr, kListLineTooLong, path, line_number, path);
             *reported = true;
             ok = false;
             break;
@@ -266,16 +339,26 @@ int dump_misses(const char* path) {
                           uncovered_count + kMissListSpare};
     bool ok = array.items != nullptr;
 
+    // A list that exists and is not a regular file is refused before a lock
+    // file is made beside it (a device's directory is no place for one).
+    char* target = ok ? follow_links(path) : nullptr;
+    struct stat info;
+    ok = target != nullptr && (stat(target, &info) != 0 || S_ISREG(info.st_mode));
+    ListLock lock;
+    bool locked = ok && lock_list(target, path, &lock);
+    free(target);
+
     // A list that exists but cannot be read whole is never replaced: the
     // rename would put this run's entries in place of everything it holds.
     bool reported = false;
-    if (ok) ok = read_miss_list(path, &array, &reported);
+    ok = locked && read_miss_list(path, &array, &reported);
     for (size_t i = 0; ok && i < uncovered_count; i++) ok = append_address(&array, uncovered_list[i]);
     size_t lines = 0;
     if (ok) {
         qsort(array.items, array.count, sizeof(uint32_t), compare_pc);
         ok = write_miss_list(path, &array, &lines);
     }
+    if (locked) unlock_list(&lock);
     free(array.items);
     if (!ok) {
         if (!reported) fprintf(stderr, kWriteError, path);

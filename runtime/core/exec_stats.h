@@ -30,10 +30,12 @@ void trace_hook();
 // points was full.
 void print_exec_stats();
 // Merges this run's uncovered entry points into the miss list file through a
-// temporary file renamed over it; 0, or -1 after printing
-// "error: cannot write <path>", "error: <path> is not a miss list; not
-// written" or "<path>:<line>: line too long" (the old file is then left as
-// it was).
+// temporary file renamed over it, under a lock beside the list that another
+// run merging into it waits for ("[exec] waiting for another run to finish
+// merging into <path>", once); 0, or -1 after printing "error: cannot write
+// <path>", "error: <path> is not a miss list; not written" or "error:
+// <path>:<line>: line too long; <path> not written" (the old file is then
+// left as it was).
 int dump_misses(const char* path);
 // qsort order of guest addresses: unsigned 32-bit comparison.
 int compare_pc(const void* a, const void* b);

@@ -19,10 +19,7 @@
 static constexpr int kMaxLinkHops = 40;  // as the kernel's own limit for a path
 static const char kTemporarySuffix[] = ".tmp-XXXXXX";
 
-// The file a chain of symbolic links at path ends at (path itself when it is
-// no link, whether or not it exists); null with errno set when a link cannot
-// be read or the chain does not end.
-static char* follow_links(const char* path) {
+char* follow_links(const char* path) {
     std::string current = path;
     for (int hop = 0; hop < kMaxLinkHops; hop++) {
         struct stat info;

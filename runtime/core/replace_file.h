@@ -12,6 +12,11 @@ struct ReplaceFile {
     char* temporary;  // the file written aside; null when the target is written directly
 };
 
+// The file a chain of symbolic links at path ends at (path itself when it is
+// no link, whether or not it exists): the file replace_open replaces. A
+// malloc'd string, or null with errno set when a link cannot be read or the
+// chain does not end.
+char* follow_links(const char* path);
 // Opens path for writing in binary mode. A symbolic link is followed, so its
 // target is replaced and the link stays. An existing regular file keeps its
 // permission bits; a new file gets those of a plain create (0666 less the

@@ -26,16 +26,18 @@ static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 MissLineKind parse_miss_line(const std::string& line, uint32_t* address) {
     size_t at = 0, end = line.size();
     while (at < end && is_blank(line[at])) at++;
-    while (end > at && is_blank(line[end - 1])) end--;
-    if (at == end) return kMissLineBlank;
+    if (at == end || line[at] == '#') return kMissLineNone;
     if (end - at > 2 && line[at] == '0' && (line[at + 1] == 'x' || line[at + 1] == 'X')) at += 2;
-    uint64_t value = 0;
-    for (size_t i = at; i < end; i++) {
-        int digit = hex_digit(line[i]);
-        if (digit < 0) return kMissLineOther;
-        value = value << 4 | (uint64_t)digit;
-        if (value > 0xFFFFFFFFu) value = 0x100000000u;  // saturate, keep checking the digits
+    size_t digits = at;
+    uint32_t value = 0;
+    for (int digit; at < end && (digit = hex_digit(line[at])) >= 0; at++) {
+        if (value > 0x0FFFFFFFu) return kMissLineOther;  // the next digit would pass 32 bits
+        value = value << 4 | (uint32_t)digit;
     }
-    *address = value > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)value;
+    if (at == digits) return kMissLineOther;
+    size_t after = at;
+    while (at < end && is_blank(line[at])) at++;
+    if (at < end && (at == after || line[at] != '#')) return kMissLineOther;
+    *address = value;
     return kMissLineAddress;
 }

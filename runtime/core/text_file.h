@@ -19,11 +19,13 @@ constexpr char kLineTooLong[] = "%s:%" PRIu64 ": line too long\n";
 // 0 at the end of the file, -1 when the line is longer than kMaxLineBytes.
 int read_text_line(FILE* file, std::string* line);
 
-// What a line of a miss list holds, one rule for every reader of the list:
-// blank (nothing but spaces and tabs), an address (one hexadecimal number,
-// an "0x" prefix allowed, with spaces and tabs around it; a number over 32
-// bits reads as 0xFFFFFFFF) or anything else. A "\r" at the end of the line
-// is a blank.
-enum MissLineKind { kMissLineBlank, kMissLineAddress, kMissLineOther };
+// What a line of a miss list holds, one rule for every reader of the list.
+// Blanks are spaces, tabs and "\r" (a list saved with "\r\n" line ends).
+// No address: nothing but blanks, or a comment ("#" after optional blanks).
+// An address: optional leading blanks, an optional "0x" prefix and
+// hexadecimal digits whose value fits in 32 bits, followed by nothing, by
+// blanks, or by blanks and a "#" comment. Anything else (a number over 32
+// bits, text after the number, another file's line) is other.
+enum MissLineKind { kMissLineNone, kMissLineAddress, kMissLineOther };
 // The line's kind; for an address line its value in *address.
 MissLineKind parse_miss_line(const std::string& line, uint32_t* address);

@@ -1,16 +1,21 @@
 // The uncovered entry points and the miss list file: one note per routine
 // slot, none at the vector page under the system ROM's vectors, the list
 // limit and its warning, merging of the file's lines (case, "0x", blanks,
-// duplicates, long lines, wide numbers), the overflow of the initial array
-// by a long file, and the failures that keep the old file (a line of another
-// kind of file, a write that fails, a line over 64 KB, a list that is not a
-// regular file).
+// comments, duplicates, long lines, wide numbers), the overflow of the
+// initial array by a long file, runs that merge into one list at once and
+// the lock they wait for, and the failures that keep the old file (a line of
+// another kind of file or a number over 32 bits, a write that fails, a line
+// over 64 KB, a list that is not a regular file, a planted lock name).
 #include <dirent.h>
+#include <sys/file.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "exec_stats_fixture.h"
 #include "support/file_checks.h"
+#include "support/process.h"
 
 namespace {
 
@@ -67,38 +72,46 @@ TEST_F(ExecStats, TheListStopsAt65536AndTheRestAreNotTriedAgain) {
 TEST_F(ExecStats, FileLinesMergeByValueWithThisRunsEntries) {
     std::string list = path("misses.txt");
     write_file(list,
+               "# found by hand\n"
                "C00402\n"
                "c00402\n"
-               "0x000100\n"
+               "0x000100   # boot loop\n"
                "   1f \t\n"
                "\n"
-               "  \t\n"
+               "  \t# 60 coin\n"
                "1234567\r\n"  // above 24 bits: kept, more than six digits
+               "FFFFFFFF\t#\n"
                "0X10\n");
     note_uncovered_entry(0xC00402);  // already in the file
     note_uncovered_entry(0x000200);
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(list.c_str()), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[exec] 2 new entry points; " + list + " now lists 6\n");
-    EXPECT_EQ(read_file(list), "000010\n00001F\n000100\n000200\nC00402\n1234567\n");
+              "[exec] 2 new entry points; " + list + " now lists 7\n");
+    // Rewritten in the list's own form: the comments are gone.
+    EXPECT_EQ(read_file(list), "000010\n00001F\n000100\n000200\nC00402\n1234567\nFFFFFFFF\n");
 }
 
-// A line that is neither an address nor blank means the file is something
-// else (an input script named twice, a text file): it is left whole.
+// A line that is neither an address, a comment nor blank means the file is
+// something else (an input script named twice, a text file) or holds a
+// number no address can have: it is left whole, not clipped or dropped.
 TEST_F(ExecStats, AFileWithOtherLinesIsNotAMissList) {
-    const char* kOtherLines[] = {
-        "60 coin\n",                 // the input script's first line
+    const std::string kOtherLines[] = {
+        "60 coin\n",  // the input script's lines
+        "60 a\n",
         "1f trailing words\n",
         "not a number\n",
         "-5\n",
         "0x\n",
-        "C00400 # comment\n",
+        "C00400# no blank before the comment\n",
+        "100000000\n",  // over 32 bits
+        "1234567890\n",
+        std::string(1000, 'F') + "\n",
     };
     note_uncovered_entry(0x000300);
     std::string list = path("misses.txt");
-    for (const char* other : kOtherLines) {
-        std::string text = std::string("000100\n\n") + other + "000200\n";
+    for (const std::string& other : kOtherLines) {
+        std::string text = "000100\n# note\n\n" + other + "000200\n";
         write_file(list, text);
         testing::internal::CaptureStderr();
         EXPECT_EQ(dump_misses(list.c_str()), -1) << other;
@@ -125,7 +138,7 @@ TEST_F(ExecStats, ALineOver64KBKeepsTheOldFileAndNamesTheLine) {
     note_uncovered_entry(0x000300);
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(list.c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), list + ":2: line too long\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: " + list + ":2: line too long; " + list + " not written\n");
     EXPECT_EQ(read_file(list), text);
 }
 
@@ -164,6 +177,97 @@ TEST_F(ExecStats, TwoRunsMeetingTheSamePcListItOnce) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "[exec] 1 new entry points; " + list + " now lists 1\n");
     }
     EXPECT_EQ(read_file(list), "001000\n");
+}
+
+// Runs that merge into one list at the same time keep every run's entries:
+// eight processes, released together, each add 2,000 addresses of their own
+// to a list that holds one already.
+TEST_F(ExecStats, RunsMergingAtOnceKeepEveryRunsEntries) {
+    std::string list = path("misses.txt");
+    write_file(list, "000100\n");
+    constexpr uint32_t kRuns = 8, kEach = 2000;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<RunningProcess> runs;
+    for (uint32_t run = 0; run < kRuns; run++) {
+        runs.push_back(start_forked([&, run] {
+            close(go[1]);
+            char byte;
+            while (read(go[0], &byte, 1) > 0) {
+            }  // the end of the pipe, when the test closes its side, starts them all
+            for (uint32_t i = 0; i < kEach; i++) note_uncovered_entry(0x000200 + 2 * (run * kEach + i));
+            return dump_misses(list.c_str()) == 0 ? 0 : 1;
+        }));
+    }
+    close(go[0]);
+    close(go[1]);
+    for (RunningProcess& run : runs) {
+        ProcessResult r = wait_process(run);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+    }
+    std::string expected = "000100\n";
+    char line[16];
+    for (uint32_t i = 0; i < kRuns * kEach; i++) {
+        snprintf(line, sizeof line, "%06X\n", 0x000200 + 2 * i);
+        expected += line;
+    }
+    EXPECT_EQ(read_file(list), expected);
+    EXPECT_EQ(names_in(dir_), std::set<std::string>{"misses.txt"});  // no lock file, no temporary
+}
+
+// A run that finds the list locked says so once, waits, and merges the list
+// as the holder left it, read after the wait. A holder that removes its lock
+// file before letting go (as a run that created it does) sends the waiting
+// run to a lock file of its own, which it removes in turn; a lock file the
+// run found already there is left where it was.
+TEST_F(ExecStats, ARunWaitsForTheLockAndReadsTheListAfterIt) {
+    std::string list = path("misses.txt"), lock = list + ".lock";
+    for (bool holder_removes : {true, false}) {
+        write_file(list, "000100\n");
+        int held = open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(flock(held, LOCK_EX), 0);
+        RunningProcess run = start_forked([&] {
+            close(held);  // the lock belongs to the test's descriptor, which the copy shares
+            note_uncovered_entry(0x000300);
+            return dump_misses(list.c_str()) == 0 ? 0 : 1;
+        });
+        const std::string waiting = "[exec] waiting for another run to finish merging into " + list + "\n";
+        for (int tries = 0; tries < 3000 && read_file(run.err_path) != waiting; tries++) usleep(10000);
+        ASSERT_EQ(read_file(run.err_path), waiting);
+        write_file(list + ".new", "000200\n");  // the holder's merge
+        ASSERT_EQ(rename((list + ".new").c_str(), list.c_str()), 0);
+        if (holder_removes) unlink(lock.c_str());
+        close(held);
+        ProcessResult r = wait_process(run);
+        EXPECT_EQ(r.exit_code, 0) << holder_removes;
+        EXPECT_EQ(r.err, waiting + "[exec] 1 new entry points; " + list + " now lists 2\n") << holder_removes;
+        EXPECT_EQ(read_file(list), "000200\n000300\n") << holder_removes;
+        std::set<std::string> names = {"misses.txt"};
+        if (!holder_removes) names.insert("misses.txt.lock");
+        EXPECT_EQ(names_in(dir_), names) << holder_removes;
+        unlink(lock.c_str());
+    }
+}
+
+// The lock's name is never written or followed through: a link or a
+// directory planted there keeps the list as it was.
+TEST_F(ExecStats, ALockNameThatIsNoRegularFileKeepsTheList) {
+    std::string list = path("misses.txt"), lock = list + ".lock";
+    write_file(path("victim"), "victim\n");
+    note_uncovered_entry(0x000300);
+    for (bool link : {true, false}) {
+        write_file(list, "000100\n");
+        ASSERT_EQ(link ? symlink("victim", lock.c_str()) : mkdir(lock.c_str(), 0700), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(dump_misses(list.c_str()), -1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
+        EXPECT_EQ(read_file(list), "000100\n");
+        EXPECT_EQ(read_file(path("victim")), "victim\n");
+        EXPECT_EQ(names_in(dir_), (std::set<std::string>{"misses.txt", "misses.txt.lock", "victim"}));
+        if (link) unlink(lock.c_str());
+        else rmdir(lock.c_str());
+    }
 }
 
 TEST_F(ExecStats, AFileLongerThanTheSpareRoomGrowsTheArray) {

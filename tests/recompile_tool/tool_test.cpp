@@ -108,19 +108,24 @@ TEST(RecompileTool, MissingRomFilesGiveTheRuntimesMessages) {
     rmdir(empty_dir.c_str());
 }
 
-// A list that cannot be read, or a line that is neither an address nor
-// blank, stops the run with the file and line, and the previous output
-// stays as it was.
+// A list that cannot be read, or a line that is neither an address of at
+// most 32 bits, a comment nor blank, stops the run with the file and line,
+// and the previous output stays as it was.
 TEST(RecompileTool, BadMissListsStopTheRunAndKeepTheOutput) {
     struct Case {
         const char* name;
         std::string text;  // "": no file at all; "fifo", "dir": a FIFO or a directory of that name
         std::string message;
     } cases[] = {
-        {"not hexadecimal", "00029X\n", ":1: not a hexadecimal address\n"},
-        {"second line", "000292\nzz\n", ":2: not a hexadecimal address\n"},
-        {"text after the address", "000292 coin\n", ":1: not a hexadecimal address\n"},
-        {"a prefix alone", "0x\n", ":1: not a hexadecimal address\n"},
+        {"not hexadecimal", "00029X\n", ":1: not a 32-bit hexadecimal address\n"},
+        {"second line", "000292\nzz\n", ":2: not a 32-bit hexadecimal address\n"},
+        {"text after the address", "000292 coin\n", ":1: not a 32-bit hexadecimal address\n"},
+        {"a script line", "# a note\n60 a\n", ":2: not a 32-bit hexadecimal address\n"},
+        {"a comment without a blank", "0002C0#x\n", ":1: not a 32-bit hexadecimal address\n"},
+        {"a prefix alone", "0x\n", ":1: not a 32-bit hexadecimal address\n"},
+        {"over 32 bits", "0002C0\n100000000\n", ":2: not a 32-bit hexadecimal address\n"},
+        {"ten digits", "1234567890\n", ":1: not a 32-bit hexadecimal address\n"},
+        {"a thousand F's", std::string(1000, 'F') + "\n", ":1: not a 32-bit hexadecimal address\n"},
         {"line too long", std::string(70000, '0') + "\n", ":1: line too long\n"},
         {"missing file", "", ""},
         {"a FIFO", "fifo", ""},
@@ -149,15 +154,17 @@ TEST(RecompileTool, BadMissListsStopTheRunAndKeepTheOutput) {
     remove_tree(out);
 }
 
-// Listed addresses become roots; blank lines, blanks around an address, an
-// "0x" prefix and a "\r" line end are read as the runtime reads them; those
-// that cannot be translated are skipped, one warning line each.
+// Listed addresses become roots; blank lines, comments, blanks around an
+// address, an "0x" prefix, a trailing comment and a "\r" line end are read
+// as the runtime reads them; those that cannot be translated are skipped,
+// one warning line each.
 TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
     std::string out = scratch("out_roots");
     ASSERT_EQ(recompile(demo_args(out)).exit_code, 0);
     EXPECT_EQ(read_text(out + "/routines.h").find("routine_0002C0"), std::string::npos);
     std::string list = scratch("list.txt");
-    std::ofstream(list) << "0002C0\n100000\n000293\n400000\nC00301\n0002C6\r\n\n  \t\n 0x0002CA \n";
+    std::ofstream(list) << "0002C0\n100000\n000293\n400000\nC00301\n0002C6\r\n\n  \t\n 0x0002CA \n"
+                           "# found by hand\n  # 60 a\n0x0002CE   # boot loop\n";
     std::vector<std::string> args = demo_args(out);
     args.insert(args.end(), {"--misses", list});
     ProcessResult r = recompile(args);
@@ -166,7 +173,7 @@ TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
         EXPECT_NE(r.err.find("warning: " + list + skipped + " cannot be translated; skipped\n"), std::string::npos)
             << skipped << "\n" << r.err;
     std::string header = read_text(out + "/routines.h"), table = read_text(out + "/entry_table.cpp");
-    for (const char* root : {"0002C0", "0002C6", "0002CA"})
+    for (const char* root : {"0002C0", "0002C6", "0002CA", "0002CE"})
         EXPECT_NE(header.find(std::string("void routine_") + root + "();"), std::string::npos) << root;
     EXPECT_NE(table.find("{0x0002C0, routine_0002C0},"), std::string::npos);
     EXPECT_EQ(table.find("{0x100000, routine"), std::string::npos);
@@ -190,7 +197,7 @@ TEST(RecompileTool, SeveralMissListsAreMerged) {
     std::ofstream(first) << "0002C0\nzz\n";
     r = recompile(args);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "error: " + first + ":2: not a hexadecimal address\n");
+    EXPECT_EQ(r.err, "error: " + first + ":2: not a 32-bit hexadecimal address\n");
     unlink(first.c_str());
     unlink(second.c_str());
     remove_tree(out);

@@ -115,12 +115,13 @@ void add_vector_roots(std::vector<uint32_t>* roots) {
         for (uint32_t v = 1; v < 64; v++) roots->push_back(read_mapped_long(base + 4 * v));
 }
 
-// The runtime's miss list: address lines and blank lines
-// (parse_miss_line); any other line stops the run, and so does a list that
-// is not a regular file (a FIFO would block the build). An address the
-// recompiler cannot translate (work RAM, odd, outside the three regions,
-// STOP, RESET, 0xF620-0xF627 or an instruction whose words run past the end
-// of its region) is skipped with a warning.
+// The runtime's miss list: address lines, blank lines and comments
+// (parse_miss_line); any other line stops the run with its file and line (a
+// number over 32 bits is no address, never clipped to one), and so does a
+// list that is not a regular file (a FIFO would block the build). An
+// address the recompiler cannot translate (work RAM, odd, outside the three
+// regions, STOP, RESET, 0xF620-0xF627 or an instruction whose words run past
+// the end of its region) is skipped with a warning.
 bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
@@ -144,9 +145,9 @@ bool read_miss_list(const char* path, std::vector<uint32_t>* roots) {
         }
         uint32_t address = 0;
         MissLineKind kind = parse_miss_line(line, &address);
-        if (kind == kMissLineBlank) continue;
+        if (kind == kMissLineNone) continue;
         if (kind != kMissLineAddress) {
-            fprintf(stderr, "error: %s:%lld: not a hexadecimal address\n", path, number);
+            fprintf(stderr, "error: %s:%lld: not a 32-bit hexadecimal address\n", path, number);
             ok = false;
             break;
         }
