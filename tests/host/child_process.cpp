@@ -172,6 +172,9 @@ StreamTarget make_stream_target(const std::string& path, StreamKind kind) {
         // Without O_NONBLOCK the open would wait for a writer.
         if (mkfifo(path.c_str(), 0644) == 0) target.read_fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (target.read_fd >= 0) fcntl(target.read_fd, F_SETFL, fcntl(target.read_fd, F_GETFL) & ~O_NONBLOCK);
+        // A writer from the start: a reader of a FIFO that no process writes
+        // reads its end at once.
+        if (target.read_fd >= 0) target.write_fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         return target;
     }
     int fds[2];

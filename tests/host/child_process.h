@@ -39,9 +39,10 @@ void write_file(const std::string& path, const std::string& bytes);
 bool have_program(const char* name);
 
 // A FIFO made at path, or a symbolic link at path to the write end of a
-// pipe (/proc/self/fd/N), with its read end open: a sink that opens path
-// finds a reader. Hand read_fd to the reading child and close it; close
-// write_fd (the pipe's own write end) once the sink has opened path.
+// pipe (/proc/self/fd/N), with both ends open: a sink that opens path finds
+// a reader, and the reader does not see the end of the stream before the
+// sink has opened it. Hand read_fd to the reading child and close it; close
+// write_fd once the sink has opened path.
 struct StreamTarget {
     int read_fd = -1, write_fd = -1;
 };

@@ -186,6 +186,7 @@ TEST_F(PngTest, FifoTakesTheFileWhenReadAndIsRefusedOtherwise) {
     ASSERT_TRUE(start_child(&reader, {"sh", "-c", "cat > " + out}, {}, target.read_fd));
     close(target.read_fd);
     EXPECT_EQ(png_write_rgb(fifo.c_str(), pixels.data(), 320, 224), 0);
+    close(target.write_fd);  // the reader's end of the stream
     int status = finish_child(&reader, 30);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(read_file(out) == read_file(plain));
