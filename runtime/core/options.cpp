@@ -67,20 +67,22 @@ static constexpr int32_t kMaxScale = INT_MAX / 320;
 // x.wav", "--screenshot 5:x.png") and the file it reaches: an existing file
 // by its device and inode, a file still to be made by its directory's real
 // path and its name, each after any symbolic link at the name is followed.
-// Character devices are left out (kind 0): many outputs can share /dev/null.
+// Character devices are left out: many outputs can share /dev/null.
+enum FileKind { kDevice, kExistingFile, kFileToMake };
+
 struct NamedFile {
     std::string option;
-    int kind;  // 0 a device, 1 an existing file, 2 a file still to be made
+    FileKind kind;
     dev_t device;
     ino_t inode;
     std::string place;
 };
 
 static NamedFile named_file(const char* option, const std::string& value, const char* path) {
-    NamedFile file = {std::string(option) + " " + value, 2, 0, 0, path};
+    NamedFile file = {std::string(option) + " " + value, kFileToMake, 0, 0, path};
     struct stat info;
     if (stat(path, &info) == 0) {
-        file.kind = S_ISCHR(info.st_mode) ? 0 : 1;
+        file.kind = S_ISCHR(info.st_mode) ? kDevice : kExistingFile;
         file.device = info.st_dev;
         file.inode = info.st_ino;
         return file;
@@ -101,8 +103,8 @@ static NamedFile named_file(const char* option, const std::string& value, const 
 }
 
 static bool same_file(const NamedFile& a, const NamedFile& b) {
-    if (a.kind != b.kind || a.kind == 0) return false;
-    return a.kind == 1 ? a.device == b.device && a.inode == b.inode : a.place == b.place;
+    if (a.kind != b.kind || a.kind == kDevice) return false;
+    return a.kind == kExistingFile ? a.device == b.device && a.inode == b.inode : a.place == b.place;
 }
 
 // False after the error line when two of the files the run writes, or one of

@@ -88,19 +88,20 @@ void wav_discard() {
 }
 
 int wav_open(const char* path) {
-    errno = 0;
-    if (replace_open(&wav_output, path) == 0) {
-        wav_path = strdup(path);
-        wav_data_bytes = 0;
-        wav_full = false;
-        wav_failed = false;
-        wav_streamed = !wav_output.temporary;
-        int header = wav_streamed ? write_header(wav_output.stream, kStreamSize, kStreamSize)
-                                  : wav_write_header(wav_output.stream, 0);
-        if (wav_path && header == 0) return 0;
-        wav_discard();
+    if (replace_open(&wav_output, path) != 0) {
+        report_cannot_write(path, errno);
+        return -1;
     }
-    report_cannot_write(path, errno);
+    wav_path = strdup(path);
+    wav_data_bytes = 0;
+    wav_full = false;
+    wav_failed = false;
+    wav_streamed = !wav_output.temporary;
+    int header = wav_streamed ? write_header(wav_output.stream, kStreamSize, kStreamSize)
+                              : wav_write_header(wav_output.stream, 0);
+    if (wav_path && header == 0) return 0;
+    wav_discard();
+    fprintf(stderr, kCannotWrite, path);
     return -1;
 }
 
