@@ -5,12 +5,20 @@
 // 64 bits and clamped, so a huge value cannot wrap into a small one. A frame
 // count or a screenshot's frame below 0 is a usage error: no frame has a
 // negative number, and a run without --frames has no limit already.
+// Two outputs that name one file (another spelling, a symbolic link or a
+// hard link of it), or an output that names the input script, are a usage
+// error too: each would destroy what the other wrote or reads.
 #include "options.h"
+
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "replace_file.h"
 
 static const char kUsage[] =
     "usage: %s [options]\n"
@@ -31,6 +39,7 @@ static const char kUsage[] =
     "  --mute                no sound from the window\n";
 
 static const char kTooManyScreenshots[] = "error: at most %d --screenshot options can be given\n";
+static const char kSameFile[] = "error: %s and %s name the same file\n";
 
 void print_usage(const char* program_name) { fprintf(stderr, kUsage, program_name); }
 
@@ -53,6 +62,77 @@ static bool read_number(const char* text, size_t length, int32_t* out) {
 
 // The largest scale at which 320 and 224 times the scale still fit an int.
 static constexpr int32_t kMaxScale = INT_MAX / 320;
+
+// A file named on the command line, as the option that names it ("--wav
+// x.wav", "--screenshot 5:x.png") and the file it reaches: an existing file
+// by its device and inode, a file still to be made by its directory's real
+// path and its name, each after any symbolic link at the name is followed.
+// Character devices are left out: many outputs can share /dev/null.
+enum FileKind { kDevice, kExistingFile, kFileToMake };
+
+struct NamedFile {
+    std::string option;
+    FileKind kind;
+    dev_t device;
+    ino_t inode;
+    std::string place;
+};
+
+static NamedFile named_file(const char* option, const std::string& value, const char* path) {
+    NamedFile file = {std::string(option) + " " + value, kFileToMake, 0, 0, path};
+    struct stat info;
+    if (stat(path, &info) == 0) {
+        file.kind = S_ISCHR(info.st_mode) ? kDevice : kExistingFile;
+        file.device = info.st_dev;
+        file.inode = info.st_ino;
+        return file;
+    }
+    char* target = replace_target(path);
+    if (!target) return file;
+    std::string name = target;
+    free(target);
+    size_t slash = name.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    if (char* real = realpath(directory.c_str(), nullptr)) {
+        file.place = std::string(real) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
+        free(real);
+    } else {
+        file.place = name;
+    }
+    return file;
+}
+
+static bool same_file(const NamedFile& a, const NamedFile& b) {
+    if (a.kind != b.kind || a.kind == kDevice) return false;
+    return a.kind == kExistingFile ? a.device == b.device && a.inode == b.inode : a.place == b.place;
+}
+
+// False after the error line when two of the files the run writes, or one of
+// them and the input script, are one file.
+static bool outputs_apart(const RunOptions* options) {
+    NamedFile files[kMaxScreenshots + 4];
+    int count = 0;
+    const struct {
+        const char* option;
+        const char* path;
+    } single[] = {{"--input", options->input_path},
+                  {"--record", options->record_path},
+                  {"--wav", options->wav_path},
+                  {"--dump-misses", options->dump_misses_path}};
+    for (const auto& named : single)
+        if (named.path) files[count++] = named_file(named.option, named.path, named.path);
+    for (int i = 0; i < options->screenshot_count; i++) {
+        const ScreenshotRequest& shot = options->screenshots[i];
+        files[count++] = named_file("--screenshot", std::to_string(shot.frame) + ":" + shot.path, shot.path);
+    }
+    for (int i = 0; i < count; i++)
+        for (int j = i + 1; j < count; j++)
+            if (same_file(files[i], files[j])) {
+                fprintf(stderr, kSameFile, files[i].option.c_str(), files[j].option.c_str());
+                return false;
+            }
+    return true;
+}
 
 int parse_options(int argc, char** argv, RunOptions* options) {
     memset(options, 0, sizeof *options);
@@ -126,5 +206,9 @@ int parse_options(int argc, char** argv, RunOptions* options) {
         }
     }
     if (!options->bios_path) options->bios_path = options->rom_path;
+    if (!outputs_apart(options)) {
+        print_usage(program);
+        return -1;
+    }
     return 0;
 }

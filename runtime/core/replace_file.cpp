@@ -42,6 +42,23 @@ char* follow_links(const char* path) {
     return nullptr;
 }
 
+// Opens a target that is not a regular file for writing. A FIFO is opened
+// without waiting, so one that no process reads fails at once with ENXIO
+// instead of blocking the run; the stream is then made blocking again, so a
+// reader that is slow holds the writes up instead of failing them.
+static int open_stream_target(const char* target) {
+    int fd = open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 static mode_t current_umask() {
     mode_t mask = umask(0);
     umask(mask);
@@ -54,6 +71,14 @@ int replace_open(ReplaceFile* file, const char* path) {
     if (!target) return -1;
     struct stat info;
     bool exists = stat(target, &info) == 0;
+    if (!exists && stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        // A link that the kernel resolves but whose text names no file:
+        // /dev/stdout on a pipe reads "pipe:[N]". It is opened by its own name.
+        free(target);
+        target = strdup(path);
+        if (!target) return -1;
+        exists = true;
+    }
     if (exists && S_ISDIR(info.st_mode)) {
         free(target);
         errno = EISDIR;
@@ -64,7 +89,7 @@ int replace_open(ReplaceFile* file, const char* path) {
     if (exists && !S_ISREG(info.st_mode)) {
         // A device or a FIFO takes the stream itself; renaming over it would
         // put a plain file in its place.
-        fd = open(target, O_WRONLY | O_CLOEXEC);
+        fd = open_stream_target(target);
     } else {
         size_t length = strlen(target);
         temporary = (char*)malloc(length + sizeof kTemporarySuffix);
@@ -121,4 +146,10 @@ int replace_finish(ReplaceFile* file, bool ok) {
     if (ok) return replace_commit(file);
     replace_discard(file);
     return -1;
+}
+
+char* replace_target(const char* path) { return follow_links(path); }
+
+void report_cannot_write(const char* path, int error) {
+    fprintf(stderr, error == ENXIO ? "error: cannot write %s: no process reads it\n" : "error: cannot write %s\n", path);
 }

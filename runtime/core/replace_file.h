@@ -21,8 +21,9 @@ char* follow_links(const char* path);
 // target is replaced and the link stays. An existing regular file keeps its
 // permission bits; a new file gets those of a plain create (0666 less the
 // umask). A target that exists but is not a regular file (a device such as
-// /dev/null, a FIFO) is written directly; a directory is refused. 0, or -1
-// with nothing created.
+// /dev/null, a FIFO) is written directly; a directory is refused. A FIFO
+// that no process reads is refused at once (errno ENXIO). 0, or -1 with
+// nothing created.
 int replace_open(ReplaceFile* file, const char* path);
 // Closes the stream and puts the temporary file in place. 0, or -1 when a
 // write, the close or the rename failed: the temporary file is then removed
@@ -34,3 +35,11 @@ void replace_discard(ReplaceFile* file);
 // replace_commit when the writer's own writes all succeeded (ok), else
 // replace_discard and -1.
 int replace_finish(ReplaceFile* file, bool ok);
+// The file replace_open writes for path: path with the symbolic links at its
+// name followed (path itself when it is no link, whether or not it exists).
+// Null with errno set when a link cannot be read or the chain does not end;
+// the caller frees the result.
+char* replace_target(const char* path);
+// Prints "error: cannot write PATH" for an output that failed, followed by
+// why when error (an errno value) is ENXIO: the FIFO at PATH has no reader.
+void report_cannot_write(const char* path, int error);

@@ -7,11 +7,13 @@
 // 202,752 cycles long.
 #include "runtime_main.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "../host/crash_report.h"
 #include "../host/output.h"
@@ -27,6 +29,7 @@
 #include "input_script.h"
 #include "memory_map.h"
 #include "options.h"
+#include "replace_file.h"
 #include "rom_set.h"
 #include "scheduler.h"
 #include "verify.h"
@@ -60,18 +63,32 @@ static AudioFrame frame_audio[kMaxAudioFrames];
 
 // In the frame loop, the first SIGINT or SIGTERM ends the run at the next
 // frame boundary like a quit from the window, so shutdown still writes every
-// output; a second one ends the process at once (a run stuck in a frame, or
-// in a blocked output, can still be stopped). Outside the frame loop the
-// default action is in force: start-up and shutdown end at once.
+// output. It also starts a deadline: a run that has not ended kStopSeconds
+// later is held up by an output that takes nothing (a FIFO or an ffmpeg
+// that stopped reading, where a write blocks and the handler cannot tell a
+// stalled reader from a slow one), and the process then ends by the signal's
+// default action. A second signal ends it at once. Outside the frame loop
+// the default action is in force: start-up and shutdown end at once.
+static constexpr unsigned kStopSeconds = 5;  // far more than a shutdown takes unless it is held up
 static volatile sig_atomic_t stop_requested;
+static volatile sig_atomic_t stop_signal;
+
+static void end_by_signal(int signal_number) {
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);  // delivered, with the default action, when the handler returns
+}
+
+static void stop_overdue(int) { end_by_signal(stop_signal); }
 
 static void request_stop(int signal_number) {
     if (stop_requested) {
-        signal(signal_number, SIG_DFL);
-        raise(signal_number);  // delivered, with the default action, when the handler returns
+        end_by_signal(signal_number);
         return;
     }
     stop_requested = 1;
+    stop_signal = signal_number;
+    signal(SIGALRM, stop_overdue);
+    alarm(kStopSeconds);
 }
 
 static void set_stop_signals(void (*handler)(int)) {
@@ -240,8 +257,9 @@ static bool take_screenshots(const RunOptions& options, int64_t j) {
     for (int i = 0; i < options.screenshot_count; i++) {
         const ScreenshotRequest& shot = options.screenshots[i];
         if (shot.frame != j) continue;
+        errno = 0;
         if (png_write_rgb(shot.path, framebuffer, kScreenWidth, kScreenHeight) != 0) {
-            fprintf(stderr, "error: cannot write %s\n", shot.path);
+            report_cannot_write(shot.path, errno);
             written = false;
         } else {
             fprintf(stderr, "[halvorn] frame %" PRId64 " -> %s\n", j, shot.path);
@@ -344,5 +362,7 @@ int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoin
     reset_machine(true);
     int64_t frames_run = 0;
     bool screenshots_written = run_frames(options, &frames_run);
-    return shut_down(options, screenshots_written, frames_run);
+    int exit_code = shut_down(options, screenshots_written, frames_run);
+    alarm(0);  // a stop's deadline is met
+    return exit_code;
 }

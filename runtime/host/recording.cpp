@@ -5,7 +5,9 @@
 // to its standard input as raw 320 x 224 BGRA at 59.185606 frames per second;
 // it scales them to 640 x 448 by nearest neighbour and encodes H.264. SIGPIPE
 // is ignored, so an ffmpeg that exits turns into a failed write: the
-// recording stops with one "error: " line and the run goes on.
+// recording stops with one "error: " line and the run goes on. A FIFO as
+// the file is checked for a reader before ffmpeg starts, since ffmpeg's own
+// open would wait for one for ever.
 #include "recording.h"
 
 #include <cerrno>
@@ -15,9 +17,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../core/replace_file.h"
 #include "../video/render.h"
 
 extern char** environ;
@@ -32,6 +36,25 @@ static const char kFfmpegFailed[] = "error: ffmpeg failed during --record; the r
 static int record_fd = -1;
 static pid_t record_pid = -1;
 static bool failure_reported;
+static int fifo_fd = -1;  // the FIFO ffmpeg writes, held open until ffmpeg has finished
+
+// True when path is no FIFO, or a FIFO that a process reads: then it is held
+// open (without waiting) until ffmpeg has finished, so a reader that sees no
+// writer between this open and ffmpeg's own does not take that for the end.
+// False after the error line when no process reads it.
+static bool reader_present(const char* path) {
+    struct stat info;
+    if (stat(path, &info) != 0 || !S_ISFIFO(info.st_mode)) return true;
+    fifo_fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fifo_fd >= 0) return true;
+    report_cannot_write(path, errno);
+    return false;
+}
+
+static void release_fifo() {
+    if (fifo_fd >= 0) close(fifo_fd);
+    fifo_fd = -1;
+}
 
 // Waits for ffmpeg; true when it exited with status 0.
 static bool reap_ffmpeg() {
@@ -40,16 +63,19 @@ static bool reap_ffmpeg() {
     do r = waitpid(record_pid, &status, 0);
     while (r < 0 && errno == EINTR);
     record_pid = -1;
+    release_fifo();
     return r > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 int record_start(const char* path) {
+    if (!reader_present(path)) return -1;
     char size_in[32], scale[64];
     snprintf(size_in, sizeof size_in, "%dx%d", kScreenWidth, kScreenHeight);
     snprintf(scale, sizeof scale, "scale=%d:%d:flags=neighbor", kOutputWidth, kOutputHeight);
     size_t output_size = sizeof kFileProtocol + strlen(path);
     char* output = (char*)malloc(output_size);
     if (!output) {
+        release_fifo();
         fputs(kCannotStart, stderr);
         return -1;
     }
@@ -89,6 +115,7 @@ int record_start(const char* path) {
     free(output);
     if (spawn_error != 0) {
         record_pid = -1;
+        release_fifo();
         fputs(kCannotStart, stderr);
         return -1;
     }

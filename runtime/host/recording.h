@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Starts ffmpeg writing path. 0, or -1 after "error: cannot start ffmpeg for
-// --record".
+// --record", or after "error: cannot write PATH: no process reads it" for a
+// FIFO without a reader.
 int record_start(const char* path);
 // One 320 x 224 picture as it lies in memory (286,720 bytes); nothing when
 // no recording runs. If ffmpeg has gone, one "error: " line says so and the

@@ -8,7 +8,11 @@
 // close are checked; after the first failure the file is given up and no
 // more is written. The header's sizes are 32-bit, so the samples stop (with
 // one warning) where the RIFF size would overflow, about 5.4 hours in, and
-// the file stays valid.
+// the file stays valid. A target that cannot be rewritten (a pipe, a FIFO,
+// a device) is streamed: its header, written once at the start, gives both
+// sizes as 0xFFFFFFFF, which readers of a stream (sox, ffmpeg) take as
+// "to the end of the stream", and nothing is rewritten at the end.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +26,7 @@ static constexpr uint32_t kBytesPerFrame = 4;
 static constexpr uint64_t kChunkFrames = 4096;  // the frame loop hands over at most this many
 
 static constexpr uint32_t kMaxDataBytes = (0xFFFFFFFFu - 36) / kBytesPerFrame * kBytesPerFrame;
+static constexpr uint32_t kStreamSize = 0xFFFFFFFFu;  // the RIFF and data sizes of a stream
 
 static const char kCannotWrite[] = "error: cannot write %s\n";
 static const char kTooLong[] = "warning: %s is full at 4 GB; the rest of the sound is left out\n";
@@ -31,6 +36,7 @@ static char* wav_path;
 static uint32_t wav_data_bytes;  // at most kMaxDataBytes
 static bool wav_full;
 static bool wav_failed;  // a write failed: the file was given up
+static bool wav_streamed;  // written directly: the header is never rewritten
 static uint8_t sample_bytes[kChunkFrames * kBytesPerFrame];
 
 static void put_le16(uint8_t* out, uint32_t value) {
@@ -43,10 +49,10 @@ static void put_le32(uint8_t* out, uint32_t value) {
     put_le16(out + 2, value >> 16);
 }
 
-int wav_write_header(FILE* file, uint32_t data_bytes) {
+static int write_header(FILE* file, uint32_t riff_bytes, uint32_t data_bytes) {
     uint8_t h[kHeaderBytes];
     memcpy(h + 0, "RIFF", 4);
-    put_le32(h + 4, data_bytes + 36);
+    put_le32(h + 4, riff_bytes);
     memcpy(h + 8, "WAVE", 4);
     memcpy(h + 12, "fmt ", 4);
     put_le32(h + 16, 16);  // format chunk size
@@ -60,6 +66,8 @@ int wav_write_header(FILE* file, uint32_t data_bytes) {
     put_le32(h + 40, data_bytes);
     return fwrite(h, 1, sizeof h, file) == sizeof h ? 0 : -1;
 }
+
+int wav_write_header(FILE* file, uint32_t data_bytes) { return write_header(file, data_bytes + 36, data_bytes); }
 
 // Closes the file: in place when committed, else given up; a failure is
 // reported once.
@@ -80,14 +88,19 @@ void wav_discard() {
 }
 
 int wav_open(const char* path) {
-    if (replace_open(&wav_output, path) == 0) {
-        wav_path = strdup(path);
-        wav_data_bytes = 0;
-        wav_full = false;
-        wav_failed = false;
-        if (wav_path && wav_write_header(wav_output.stream, 0) == 0) return 0;
-        wav_discard();
+    if (replace_open(&wav_output, path) != 0) {
+        report_cannot_write(path, errno);
+        return -1;
     }
+    wav_path = strdup(path);
+    wav_data_bytes = 0;
+    wav_full = false;
+    wav_failed = false;
+    wav_streamed = !wav_output.temporary;
+    int header = wav_streamed ? write_header(wav_output.stream, kStreamSize, kStreamSize)
+                              : wav_write_header(wav_output.stream, 0);
+    if (wav_path && header == 0) return 0;
+    wav_discard();
     fprintf(stderr, kCannotWrite, path);
     return -1;
 }
@@ -119,6 +132,6 @@ void wav_append(const AudioFrame* frames, uint64_t count) {
 
 int wav_finish() {
     if (FILE* file = wav_output.stream)
-        close_file(fseek(file, 0, SEEK_SET) == 0 && wav_write_header(file, wav_data_bytes) == 0);
+        close_file(wav_streamed || (fseek(file, 0, SEEK_SET) == 0 && wav_write_header(file, wav_data_bytes) == 0));
     return wav_failed ? -1 : 0;
 }

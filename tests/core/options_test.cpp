@@ -1,6 +1,10 @@
-// Command-line parsing: argv to RunOptions, usage errors and --help.
+// Command-line parsing: argv to RunOptions, usage errors (outputs that name
+// one file among them) and --help.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -110,9 +114,10 @@ TEST(Options, Screenshots) {
 
     // The 65th is refused with its reason before the usage text.
     std::vector<std::string> args;
-    for (int i = 0; i < kMaxScreenshots; i++) args.insert(args.end(), {"--screenshot", std::to_string(i) + ":s.png"});
+    for (int i = 0; i < kMaxScreenshots; i++)
+        args.insert(args.end(), {"--screenshot", std::to_string(i) + ":s" + std::to_string(i) + ".png"});
     EXPECT_EQ(0, parse(args).result);
-    args.insert(args.end(), {"--screenshot", "64:s.png"});
+    args.insert(args.end(), {"--screenshot", "64:s64.png"});
     p = parse(args);
     EXPECT_EQ(-1, p.result);
     EXPECT_EQ(0u, p.err.find("error: at most 64 --screenshot options can be given\nusage: ")) << p.err;
@@ -149,6 +154,59 @@ TEST(Options, UsageErrors) {
     };
     for (const auto& args : cases) EXPECT_EQ(-1, parse(args).result) << args[0] << " " << (args.size() > 1 ? args[1] : "");
     EXPECT_EQ(0, parse({"--scale", "6710886"}).result);
+}
+
+// Two outputs, or an output and the input script, that reach one file are a
+// usage error naming both, whatever the spelling: another path to the same
+// directory, a symbolic or hard link, a link to a file still to be made.
+// Devices such as /dev/null can take many outputs.
+TEST(Options, OutputsNamingOneFile) {
+    char saved[4096];
+    ASSERT_NE(nullptr, getcwd(saved, sizeof saved));
+    char pattern[] = "/tmp/hv_options_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string d = pattern;
+    ASSERT_EQ(0, chdir(pattern));
+    FILE* f = fopen("x", "w");
+    ASSERT_NE(nullptr, f);
+    fclose(f);
+    ASSERT_EQ(0, mkdir("sub", 0755));
+    ASSERT_EQ(0, symlink("x", "link"));
+    ASSERT_EQ(0, link("x", "hard"));
+    ASSERT_EQ(0, symlink("new", "dangling"));
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error;  // empty: accepted
+    } cases[] = {
+        {"wav and miss list", {"--wav", "x", "--dump-misses", "x"}, "--wav x and --dump-misses x"},
+        {"screenshot and wav", {"--screenshot", "1:x", "--wav", "x"}, "--wav x and --screenshot 1:x"},
+        {"./ spelling", {"--wav", "./x", "--record", d + "/sub/../x"}, "--record " + d + "/sub/../x and --wav ./x"},
+        {"symbolic link", {"--dump-misses", "link", "--wav", "x"}, "--wav x and --dump-misses link"},
+        {"hard link", {"--record", "hard", "--screenshot", "3:x"}, "--record hard and --screenshot 3:x"},
+        {"file still to be made", {"--wav", "new", "--dump-misses", "./new"}, "--wav new and --dump-misses ./new"},
+        {"link to a file still to be made", {"--wav", "dangling", "--screenshot", "0:" + d + "/new"},
+         "--wav dangling and --screenshot 0:" + d + "/new"},
+        {"two screenshots of one file", {"--screenshot", "1:a.png", "--screenshot", "2:./a.png"},
+         "--screenshot 1:a.png and --screenshot 2:./a.png"},
+        {"script as an output", {"--screenshot", "5:link", "--input", "x"}, "--input x and --screenshot 5:link"},
+        {"repeated option keeps the last", {"--wav", "x", "--wav", "y", "--dump-misses", "x"}, ""},
+        {"other files", {"--wav", "x", "--dump-misses", "sub/x", "--input", "y"}, ""},
+        {"devices", {"--wav", "/dev/null", "--record", "/dev/null", "--screenshot", "1:/dev/null"}, ""},
+    };
+    for (const auto& c : cases) {
+        Parsed p = parse(c.args);
+        if (c.error.empty()) {
+            EXPECT_EQ(0, p.result) << c.name << ": " << p.err;
+            continue;
+        }
+        EXPECT_EQ(-1, p.result) << c.name;
+        EXPECT_EQ(0u, p.err.find("error: " + c.error + " name the same file\nusage: halvorn [options]\n"))
+            << c.name << ": " << p.err;
+    }
+    EXPECT_EQ(0, chdir(saved));
+    for (const char* name : {"x", "link", "hard", "dangling", "sub"}) remove((d + "/" + name).c_str());
+    rmdir(d.c_str());
 }
 
 TEST(Options, UsageTextIsPrintedOnErrors) {

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -22,7 +23,8 @@ static double now_seconds() {
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-bool start_child(Child* child, const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+bool start_child(Child* child, const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 int in_fd) {
     std::vector<std::string> environment;
     for (char** e = environ; *e; e++) environment.push_back(*e);
     for (const std::string& extra : env) {
@@ -43,7 +45,10 @@ bool start_child(Child* child, const std::vector<std::string>& argv, const std::
     if (pipe2(err, O_CLOEXEC) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (in_fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, in_fd, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     pid_t pid;
@@ -159,4 +164,23 @@ void write_file(const std::string& path, const std::string& bytes) {
 bool have_program(const char* name) {
     ChildResult r = run_child({"sh", "-c", std::string("command -v ") + name + " >/dev/null"}, {}, 10);
     return !r.timed_out && WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0;
+}
+
+StreamTarget make_stream_target(const std::string& path, StreamKind kind) {
+    StreamTarget target;
+    if (kind == kFifo) {
+        // Without O_NONBLOCK the open would wait for a writer.
+        if (mkfifo(path.c_str(), 0644) == 0) target.read_fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (target.read_fd >= 0) fcntl(target.read_fd, F_SETFL, fcntl(target.read_fd, F_GETFL) & ~O_NONBLOCK);
+        // A writer from the start: a reader of a FIFO that no process writes
+        // reads its end at once.
+        if (target.read_fd >= 0) target.write_fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return target;
+    }
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return target;
+    target.read_fd = fds[0];
+    target.write_fd = fds[1];
+    symlink(("/proc/self/fd/" + std::to_string(fds[1])).c_str(), path.c_str());
+    return target;
 }

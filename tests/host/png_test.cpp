@@ -1,11 +1,15 @@
 // The PNG writer: files decoded by libpng and zlib (used here only as
 // oracles) against the pixels written, the byte layout of the chunks and of
 // the stored deflate blocks at the block-size boundaries, the checksums,
-// and writes that fail.
+// writes that fail, and a FIFO as the file.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -162,6 +166,32 @@ TEST_F(PngTest, AllZeroImageHasTheAdlerOfItsLength) {
     ASSERT_EQ(png_write_rgb(path.c_str(), black.data(), 320, 224), 0);
     std::string idat = chunks_of(read_file(path))[1].data;
     EXPECT_EQ(be32(idat, idat.size() - 4), (215264u % 65521u) * 65536u + 1u);
+}
+
+// A screenshot into a FIFO: refused at once (ENXIO) when no process reads
+// it, written whole to the reader when one does; the FIFO stays a FIFO.
+TEST_F(PngTest, FifoTakesTheFileWhenReadAndIsRefusedOtherwise) {
+    std::vector<uint32_t> pixels = pattern(320, 224);
+    std::string plain = dir + "/plain.png", fifo = dir + "/fifo", out = dir + "/read";
+    ASSERT_EQ(png_write_rgb(plain.c_str(), pixels.data(), 320, 224), 0);
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    errno = 0;
+    EXPECT_EQ(png_write_rgb(fifo.c_str(), pixels.data(), 320, 224), -1);
+    EXPECT_EQ(ENXIO, errno);
+    unlink(fifo.c_str());
+
+    StreamTarget target = make_stream_target(fifo, kFifo);
+    ASSERT_GE(target.read_fd, 0);
+    Child reader;
+    ASSERT_TRUE(start_child(&reader, {"sh", "-c", "cat > " + out}, {}, target.read_fd));
+    close(target.read_fd);
+    EXPECT_EQ(png_write_rgb(fifo.c_str(), pixels.data(), 320, 224), 0);
+    close(target.write_fd);  // the reader's end of the stream
+    int status = finish_child(&reader, 30);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(read_file(out) == read_file(plain));
+    struct stat info;
+    EXPECT_TRUE(stat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
 TEST_F(PngTest, FailedCreateOrWriteReturnsMinusOne) {

@@ -1,9 +1,13 @@
 // The WAV sink through the output sinks of a headless run: the header bytes
 // against their table, the size, what sox reads back, a file that was never
 // finished, --mute, an existing file that is kept until a whole new one
-// replaces it, and writes that fail.
+// replaces it, writes that fail, and streams into a FIFO or a pipe.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <set>
 #include <string>
@@ -152,6 +156,78 @@ TEST_F(WavTest, FailuresPrintOneLineEach) {
     ASSERT_EQ(output_open("test", 1, 0, 1, nullptr), 0);
     ASSERT_EQ(wav_open(path.c_str()), 0);
     EXPECT_EQ(0, output_close());  // a later file starts clean
+}
+
+// A FIFO that no process reads is refused at once (an open that waited for
+// a reader would hang the run) and stays a FIFO.
+TEST_F(WavTest, FifoWithoutAReaderIsRefusedAtOnce) {
+    std::string fifo = dir + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(wav_open(fifo.c_str()), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + fifo + ": no process reads it\n");
+    struct stat info;
+    EXPECT_TRUE(stat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    EXPECT_EQ(names_in(dir), std::set<std::string>{"fifo"});
+    EXPECT_EQ(0, output_close());
+}
+
+// Into a FIFO or a pipe the sound is streamed: the header cannot be
+// rewritten at the end, so it gives both sizes as 0xFFFFFFFF from the start,
+// and sox and ffmpeg read every sample to the end of the stream. The frames
+// are more than a pipe holds, so the sink writes while the reader reads.
+TEST_F(WavTest, PipeAndFifoAreStreamedToTheEnd) {
+    signal(SIGPIPE, SIG_IGN);  // a reader that fails shows as a failed write, not as the test's death
+    const uint32_t n = 50000;
+    std::vector<AudioFrame> frames = tone(n);
+    std::string samples;
+    for (const AudioFrame& f : frames)
+        for (int16_t v : {f.left, f.right}) samples += {(char)(uint8_t)v, (char)(uint8_t)((uint16_t)v >> 8)};
+    std::string header(44, '\0');
+    {
+        std::string plain = dir + "/plain.wav";
+        ASSERT_EQ(wav_open(plain.c_str()), 0);
+        output_close();
+        header = read_file(plain);
+        for (size_t at : {4, 40}) header.replace(at, 4, "\xFF\xFF\xFF\xFF");
+        ASSERT_EQ(output_open("test", 1, 0, 1, nullptr), 0);
+    }
+    const std::string out = dir + "/read";
+    const struct {
+        const char* name;
+        StreamKind kind;
+        std::vector<std::string> reader;  // reads standard input, writes what it read into out
+        bool raw;                         // out holds the stream itself, header and all
+    } cases[] = {
+        {"FIFO to cat", kFifo, {"sh", "-c", "cat > " + out}, true},
+        {"pipe to cat", kPipe, {"sh", "-c", "cat > " + out}, true},
+        {"FIFO to sox", kFifo, {"sox", "-t", "wav", "-", "-t", "raw", "-e", "signed", "-b", "16", "-L", out}, false},
+        {"pipe to ffmpeg", kPipe, {"ffmpeg", "-loglevel", "error", "-f", "wav", "-i", "pipe:0", "-f", "s16le", "-y", out},
+         false},
+        {"FIFO to ffmpeg", kFifo, {"ffmpeg", "-loglevel", "error", "-f", "wav", "-i", "pipe:0", "-f", "s16le", "-y", out},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reader[0] != "sh" && !have_program(c.reader[0].c_str())) continue;
+        std::string path = dir + "/stream";
+        unlink(path.c_str());
+        unlink(out.c_str());
+        StreamTarget target = make_stream_target(path, c.kind);
+        ASSERT_GE(target.read_fd, 0);
+        Child reader;
+        ASSERT_TRUE(start_child(&reader, c.reader, {}, target.read_fd));
+        close(target.read_fd);
+        ASSERT_EQ(wav_open(path.c_str()), 0);
+        if (target.write_fd >= 0) close(target.write_fd);
+        feed(frames);
+        EXPECT_EQ(0, output_close());
+        int status = finish_child(&reader, 30);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reader.err;
+        std::string got = read_file(out);
+        EXPECT_TRUE(got == (c.raw ? header + samples : samples)) << got.size() << " bytes read";
+        ASSERT_EQ(output_open("test", 1, 0, 1, nullptr), 0);
+    }
 }
 
 // 4 GB of samples into /dev/null: the last frame that fits in the 32-bit

@@ -1,9 +1,12 @@
 // The halvorn program as a process against fixture ROM directories: the
 // start-up messages and exit codes, the ROM checks, the frame loop's outputs
-// and what they leave of the files they replace, and the end of a run by a
-// signal or with its standard error closed.
+// and what they leave of the files they replace, outputs that name one file,
+// FIFOs and pipes as outputs, and the end of a run by a signal or with its
+// standard error closed.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -566,24 +569,161 @@ TEST(Startup, OutputsReplaceTheirFilesOnlyWhenWhole) {
         }
     }
 
-    // The input script named as the miss list too.
-    std::string dir = temp_dir("same_file");
-    std::string script = dir + "/same.txt";
-    write_file(script, {'6', '0', ' ', 'c', 'o', 'i', 'n', '\n'});
-    ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "2", "--input", script,
-                               "--dump-misses", script});
-    EXPECT_EQ(1, r.exit_code) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("error: " + script + " is not a miss list; not written\n")) << r.err;
-    EXPECT_EQ("60 coin\n", read_text(script));
-
     // ffmpeg cannot be started: no WAV file appears.
-    dir = temp_dir("failed_start");
-    r = run_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless", "--frames", "1", "--record",
+    std::string dir = temp_dir("failed_start");
+    ProcessResult r = run_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless", "--frames", "1", "--record",
                      dir + "/x.mp4", "--wav", dir + "/new.wav"},
                     {"PATH=" + temp_dir("no_ffmpeg")}, 30);
     EXPECT_EQ(1, r.exit_code) << r.err;
     EXPECT_EQ("error: cannot start ffmpeg for --record\n", r.err);
     EXPECT_EQ(std::set<std::string>(), names_in(dir));
+}
+
+// Two outputs that reach one file, or an output that is the input script,
+// are a usage error naming both, before anything is read or written: each
+// would destroy what the other wrote (the miss list would be a WAV file) or
+// reads.
+TEST(Startup, OutputsNamingOneFileAreAUsageError) {
+    std::string dir = temp_dir("one_file");
+    const std::string list = dir + "/list.txt", shot = dir + "/x", script = dir + "/script.txt";
+    write_file(list, {'0', '0', 'A', 'B', 'C', '0', '\n'});
+    write_file(shot, {'o', 'l', 'd'});
+    write_file(script, {'6', '0', ' ', 'c', 'o', 'i', 'n', '\n'});
+    symlink("x", (dir + "/link").c_str());
+    const std::set<std::string> names = {"list.txt", "x", "script.txt", "link"};
+    struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {"WAV over the miss list", {"--wav", list, "--dump-misses", list}, "--wav " + list + " and --dump-misses " + list},
+        {"screenshot and WAV", {"--screenshot", "1:" + shot, "--wav", shot},
+         "--wav " + shot + " and --screenshot 1:" + shot},
+        {"through a link", {"--wav", dir + "/link", "--screenshot", "2:" + shot},
+         "--wav " + dir + "/link and --screenshot 2:" + shot},
+        {"another spelling", {"--record", dir + "/./x", "--dump-misses", shot},
+         "--record " + dir + "/./x and --dump-misses " + shot},
+        {"two screenshots", {"--screenshot", "1:" + dir + "/new.png", "--screenshot", "2:" + dir + "//new.png"},
+         "--screenshot 1:" + dir + "/new.png and --screenshot 2:" + dir + "//new.png"},
+        {"script as the miss list", {"--input", script, "--dump-misses", script},
+         "--input " + script + " and --dump-misses " + script},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--rom-path", fixture().games, "--headless", "--frames", "3"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ProcessResult r = halvorn(args);
+        EXPECT_EQ(2, r.exit_code) << c.name;
+        EXPECT_EQ("error: " + c.error + " name the same file\n" + kUsage, r.err) << c.name;
+    }
+    EXPECT_EQ("00ABC0\n", read_text(list));
+    EXPECT_EQ("old", read_text(shot));
+    EXPECT_EQ("60 coin\n", read_text(script));
+    EXPECT_EQ(names, names_in(dir));
+}
+
+bool is_fifo(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// An output into a FIFO that no process reads fails at once with its reason
+// instead of waiting for a reader: the WAV file and the recording end the
+// start-up, a screenshot is reported and the run goes on.
+TEST(Startup, FifoWithoutAReaderFailsAtOnce) {
+    std::string fifo = temp_dir("lonely_fifo") + "/fifo";
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0644));
+    const std::string error = "error: cannot write " + fifo + ": no process reads it\n";
+    struct {
+        std::vector<std::string> option;
+        int exit_code;
+        std::string err;  // the whole of standard error, or empty for "holds the line and goes on"
+    } cases[] = {
+        {{"--wav", fifo}, 1, error},
+        {{"--record", fifo}, 1, error},
+        {{"--screenshot", "1:" + fifo}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--rom-path", fixture().games, "--headless", "--frames", "3"};
+        args.insert(args.end(), c.option.begin(), c.option.end());
+        ProcessResult r = halvorn(args, 30);
+        ASSERT_FALSE(r.timed_out) << c.option[0] << " waited for a reader";
+        EXPECT_EQ(c.exit_code, r.exit_code) << c.option[0] << ": " << r.err;
+        if (!c.err.empty()) {
+            EXPECT_EQ(c.err, r.err) << c.option[0];
+        } else {
+            EXPECT_NE(std::string::npos, r.err.find(error)) << r.err;
+            EXPECT_NE(std::string::npos, r.err.find("[exec]")) << r.err;
+        }
+        EXPECT_TRUE(is_fifo(fifo)) << c.option[0];
+    }
+}
+
+// A FIFO made at path with both ends open, as a pipe's: a run that opens
+// path finds a reader, and the reader does not see the end of the stream
+// before the run has opened it. False on failure.
+bool open_fifo(const std::string& path, int fds[2]) {
+    if (mkfifo(path.c_str(), 0644) != 0) return false;
+    fds[0] = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fds[0] < 0) return false;
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) & ~O_NONBLOCK);
+    fds[1] = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    return fds[1] >= 0;
+}
+
+// --wav into a FIFO, or into a pipe as /dev/stdout, streams the sound to sox,
+// which reads every sample of the run (the same as a WAV file of the same run
+// holds), and the run ends with exit code 0.
+TEST(Startup, WavIntoAFifoOrAPipeStreamsToTheEnd) {
+    if (access("/usr/bin/sox", X_OK) != 0) GTEST_SKIP() << "sox is not installed";
+    std::string dir = temp_dir("wav_stream");
+    std::string plain = dir + "/plain.wav";
+    ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "30", "--wav", plain});
+    ASSERT_EQ(0, r.exit_code) << r.err;
+    std::string samples = read_text(plain).substr(44);
+    ASSERT_GT(samples.size(), 100000u);  // more than a pipe holds: the run writes while sox reads
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "pipe");
+        std::string out = dir + (fifo ? "/fifo.raw" : "/pipe.raw"), target = dir + "/fifo";
+        int fds[2] = {-1, -1};
+        ASSERT_TRUE(fifo ? open_fifo(target, fds) : pipe2(fds, O_CLOEXEC) == 0);
+        RunningProcess sox = start_forked([&] {
+            dup2(fds[0], 0);
+            execl("/usr/bin/sox", "sox", "-t", "wav", "-", "-t", "raw", out.c_str(), (char*)nullptr);
+            return 127;
+        });
+        close(fds[0]);
+        RunningProcess run = start_forked([&] {
+            if (!fifo) dup2(fds[1], 1);
+            execl(HALVORN_BINARY, HALVORN_BINARY, "--rom-path", fixture().games.c_str(), "--headless", "--frames",
+                  "30", "--wav", fifo ? target.c_str() : "/dev/stdout", (char*)nullptr);
+            return 127;
+        });
+        EXPECT_TRUE(wait_for_err(run, "[halvorn]"));  // the output is open
+        close(fds[1]);
+        r = wait_process(run, 30);
+        ProcessResult read = wait_process(sox, 30);
+        EXPECT_EQ(0, r.exit_code) << r.err;
+        EXPECT_EQ(0, read.exit_code) << read.err;
+        EXPECT_TRUE(read_text(out) == samples) << read_text(out).size() << " of " << samples.size() << " bytes read";
+    }
+}
+
+// The run is held up writing to a FIFO whose reader reads nothing: one
+// SIGTERM still ends it (by the signal, a few seconds later).
+TEST(Startup, OneSignalEndsARunHeldUpByAFifo) {
+    std::string fifo = temp_dir("stalled_fifo") + "/fifo";
+    int fds[2];
+    ASSERT_TRUE(open_fifo(fifo, fds));
+    RunningProcess p = start_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless", "--wav", fifo});
+    ASSERT_TRUE(wait_for_err(p, "[halvorn]"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(p.pid, SIGTERM);
+    ProcessResult r = wait_process(p, 30);
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_FALSE(r.timed_out) << r.err;
+    EXPECT_EQ(SIGTERM, r.signal) << r.err;
+    EXPECT_TRUE(is_fifo(fifo));
 }
 
 // A run that interprets everything notes no entry points: --dump-misses says
