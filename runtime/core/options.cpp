@@ -87,7 +87,7 @@ static NamedFile named_file(const char* option, const std::string& value, const 
         file.inode = info.st_ino;
         return file;
     }
-    char* target = replace_target(path);
+    char* target = follow_links(path);
     if (!target) return file;
     std::string name = target;
     free(target);

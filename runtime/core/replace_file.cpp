@@ -148,8 +148,6 @@ int replace_finish(ReplaceFile* file, bool ok) {
     return -1;
 }
 
-char* replace_target(const char* path) { return follow_links(path); }
-
 void report_cannot_write(const char* path, int error) {
     fprintf(stderr, error == ENXIO ? "error: cannot write %s: no process reads it\n" : "error: cannot write %s\n", path);
 }

@@ -35,11 +35,6 @@ void replace_discard(ReplaceFile* file);
 // replace_commit when the writer's own writes all succeeded (ok), else
 // replace_discard and -1.
 int replace_finish(ReplaceFile* file, bool ok);
-// The file replace_open writes for path: path with the symbolic links at its
-// name followed (path itself when it is no link, whether or not it exists).
-// Null with errno set when a link cannot be read or the chain does not end;
-// the caller frees the result.
-char* replace_target(const char* path);
 // Prints "error: cannot write PATH" for an output that failed, followed by
 // why when error (an errno value) is ENXIO: the FIFO at PATH has no reader.
 void report_cannot_write(const char* path, int error);
