@@ -218,7 +218,6 @@ static bool write_miss_list(const char* path, const AddressArray* array, size_t*
     return replace_finish(&file, ok) == 0;
 }
 
-static const char kWriteError[] = "error: cannot write %s\n";
 static const char kNotAMissList[] = "error: %s is not a miss list; not written\n";
 
 // Appends the addresses of the existing list at path. A missing file is an
@@ -229,9 +228,16 @@ static bool read_miss_list(const char* path, AddressArray* array, bool* reported
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
     struct stat info;
-    FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "r") : nullptr;
+    bool known = fstat(fd, &info) == 0;
+    FILE* file = known && S_ISREG(info.st_mode) ? fdopen(fd, "r") : nullptr;
     if (!file) {
+        int error = errno;
         close(fd);
+        errno = known && S_ISDIR(info.st_mode) ? EISDIR : error;
+        if (known && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
+            fprintf(stderr, kNotRegularMessage, path);
+            *reported = true;
+        }
         return false;
     }
     std::string line;
@@ -276,9 +282,10 @@ int dump_misses(const char* path) {
         qsort(array.items, array.count, sizeof(uint32_t), compare_pc);
         ok = write_miss_list(path, &array, &lines);
     }
+    int error = errno;
     free(array.items);
     if (!ok) {
-        if (!reported) fprintf(stderr, kWriteError, path);
+        if (!reported) report_cannot_write(path, error);
         return -1;
     }
     fprintf(stderr, "[exec] %zu new entry points; %s now lists %zu\n", uncovered_count, path, lines);

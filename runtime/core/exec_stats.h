@@ -31,9 +31,9 @@ void trace_hook();
 void print_exec_stats();
 // Merges this run's uncovered entry points into the miss list file through a
 // temporary file renamed over it; 0, or -1 after printing
-// "error: cannot write <path>", "error: <path> is not a miss list; not
-// written" or "<path>:<line>: line too long" (the old file is then left as
-// it was).
+// "error: cannot write <path>: <reason>", "error: <path> is not a regular
+// file; not written", "error: <path> is not a miss list; not written" or
+// "<path>:<line>: line too long" (the old file is then left as it was).
 int dump_misses(const char* path);
 // qsort order of guest addresses: unsigned 32-bit comparison.
 int compare_pc(const void* a, const void* b);

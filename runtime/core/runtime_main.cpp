@@ -7,6 +7,7 @@
 // 202,752 cycles long.
 #include "runtime_main.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include "input_script.h"
 #include "memory_map.h"
 #include "options.h"
+#include "replace_file.h"
 #include "rom_set.h"
 #include "scheduler.h"
 #include "verify.h"
@@ -241,7 +243,7 @@ static bool take_screenshots(const RunOptions& options, int64_t j) {
         const ScreenshotRequest& shot = options.screenshots[i];
         if (shot.frame != j) continue;
         if (png_write_rgb(shot.path, framebuffer, kScreenWidth, kScreenHeight) != 0) {
-            fprintf(stderr, "error: cannot write %s\n", shot.path);
+            report_cannot_write(shot.path, errno);
             written = false;
         } else {
             fprintf(stderr, "[halvorn] frame %" PRId64 " -> %s\n", j, shot.path);

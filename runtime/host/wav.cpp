@@ -9,6 +9,7 @@
 // more is written. The header's sizes are 32-bit, so the samples stop (with
 // one warning) where the RIFF size would overflow, about 5.4 hours in, and
 // the file stays valid.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -23,7 +24,6 @@ static constexpr uint64_t kChunkFrames = 4096;  // the frame loop hands over at 
 
 static constexpr uint32_t kMaxDataBytes = (0xFFFFFFFFu - 36) / kBytesPerFrame * kBytesPerFrame;
 
-static const char kCannotWrite[] = "error: cannot write %s\n";
 static const char kTooLong[] = "warning: %s is full at 4 GB; the rest of the sound is left out\n";
 
 static ReplaceFile wav_output;
@@ -65,7 +65,7 @@ int wav_write_header(FILE* file, uint32_t data_bytes) {
 // reported once.
 static void close_file(bool commit) {
     if (replace_finish(&wav_output, commit) != 0) {
-        fprintf(stderr, kCannotWrite, wav_path);
+        report_cannot_write(wav_path, errno);
         wav_failed = true;
     }
     free(wav_path);
@@ -86,9 +86,10 @@ int wav_open(const char* path) {
         wav_full = false;
         wav_failed = false;
         if (wav_path && wav_write_header(wav_output.stream, 0) == 0) return 0;
+        if (!wav_path) errno = ENOMEM;
         wav_discard();
     }
-    fprintf(stderr, kCannotWrite, path);
+    report_cannot_write(path, errno);
     return -1;
 }
 
