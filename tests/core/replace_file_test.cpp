@@ -225,14 +225,16 @@ TEST(ReplaceFile, ATemporaryThatCannotBeRemovedIsNamed) {
         remove_dir(dir);
         GTEST_SKIP() << "no append-only directories here";
     }
-    std::string path = dir + "/out";
+    std::string path = dir + "/out", temporary, line;
     ReplaceFile file;
-    ASSERT_EQ(replace_open(&file, path.c_str()), 0);
-    std::string temporary = file.temporary;
-    fputs("text", file.stream);
-    EXPECT_EQ(replace_commit(&file), -1);
-    std::string line = report_of(path, errno);
+    if (replace_open(&file, path.c_str()) == 0) {
+        temporary = file.temporary;
+        fputs("text", file.stream);
+        EXPECT_EQ(replace_commit(&file), -1);
+        line = report_of(path, errno);
+    }
     set_append_only(dir, false);
+    ASSERT_NE(temporary, "");
     EXPECT_EQ(line, "error: cannot write " + path + ": Operation not permitted; " + temporary + " is left behind\n");
     EXPECT_EQ(names_in(dir), std::set<std::string>{temporary.substr(dir.size() + 1)});
     EXPECT_EQ(read_text(temporary), "text");

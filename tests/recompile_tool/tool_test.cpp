@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -318,6 +319,11 @@ TEST(RecompileTool, WriteFailuresNameTheirFile) {
          "error: /dev/full is not a regular file; not written\n"},
         {"a depfile in a missing directory", "exec " + kTool + args + " --depfile " + out + ".none/x.d",
          "error: cannot write " + out + ".none/x.d: No such file or directory\n"},
+        {"a depfile that is a directory", "mkdir -p " + out + ".dir && exec " + kTool + args + " --depfile " + out + ".dir",
+         "error: " + out + ".dir is not a regular file; not written\n"},
+        {"a depfile in a symbolic link loop",
+         "ln -sfn " + out + ".loop " + out + ".loop && exec " + kTool + args + " --depfile " + out + ".loop",
+         "error: cannot write " + out + ".loop: Too many levels of symbolic links\n"},
         {"units over the file size limit", "trap '' XFSZ; ulimit -f 8; exec " + kTool + args,
          "error: cannot write " + out + "/routines_"},
         {"standard output on a full device", "exec " + kTool + args + " > /dev/full",
@@ -339,6 +345,48 @@ TEST(RecompileTool, WriteFailuresNameTheirFile) {
         }
     }
     unlink(list.c_str());
+    unlink((out + ".loop").c_str());
+    rmdir((out + ".dir").c_str());
+    remove_tree(out);
+}
+
+// A depfile named through a symbolic link: the link stays and the file it
+// points to is replaced.
+TEST(RecompileTool, ALinkedDepfileKeepsItsLink) {
+    std::string out = scratch("out_linked"), depfile = scratch("linked.d"), link = scratch("link.d");
+    std::ofstream(depfile) << "old\n";
+    ASSERT_EQ(symlink(depfile.c_str(), link.c_str()), 0);
+    std::vector<std::string> args = demo_args(out);
+    args.insert(args.end(), {"--depfile", link});
+    ProcessResult r = recompile(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(is_link(link));
+    EXPECT_NE(read_text(depfile).find(out), std::string::npos) << read_text(depfile);
+    for (const std::string& f : {link, depfile}) unlink(f.c_str());
+    remove_tree(out);
+}
+
+// A replacement that cannot be renamed into place names its file; where the
+// directory forbids removing the file written aside (append-only, set by
+// chattr where the file system and the privileges allow it), the line
+// names that too, so nothing is left behind unsaid.
+TEST(RecompileTool, ARenameThatFailsNamesWhatIsLeftBehind) {
+    std::string out = scratch("out_append_only");
+    remove_tree(out);
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    if (run_process({"/bin/sh", "-c", "chattr +a '" + out + "' 2>/dev/null"}).exit_code != 0) {
+        remove_tree(out);
+        GTEST_SKIP() << "no append-only directories here";
+    }
+    ProcessResult r = recompile(demo_args(out));
+    std::set<std::string> names = names_in(out);
+    run_process({"/bin/sh", "-c", "chattr -a '" + out + "'"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    const std::string mark = out + "/halvorn-recompile.stamp";
+    ASSERT_EQ(names.size(), 1u) << r.err;
+    const std::string left = out + "/" + *names.begin();
+    EXPECT_EQ(left.rfind(mark + ".tmp-", 0), 0u) << left;
+    EXPECT_EQ(r.err, "error: cannot replace " + mark + ": Operation not permitted; " + left + " is left behind\n");
     remove_tree(out);
 }
 
