@@ -24,14 +24,17 @@ static const char kTemporarySuffix[] = ".tmp-XXXXXX";
 
 const char kNotRegularMessage[] = "error: %s is not a regular file; not written\n";
 static const char kCannot[] = "error: cannot %s %s: %s\n";
-static const char kCannotLeftBehind[] = "error: cannot %s %s: %s; %s is left behind\n";
+static const char kCannotLeftBehind[] = "error: cannot %s %s: %s; %s %s left behind\n";
 static const char kNoReader[] = "no process reads it";
 
-static char* left_behind;  // a temporary file of a failed replacement that could not be removed
+// The temporary files of failed replacements that could not be removed
+// since the last report, ", " between them.
+static std::string left_behind;
+static int left_behind_count;
 
 static void forget_left_behind() {
-    free(left_behind);
-    left_behind = nullptr;
+    left_behind.clear();
+    left_behind_count = 0;
 }
 
 // Removes a temporary file this module created, keeping errno; one that
@@ -39,8 +42,8 @@ static void forget_left_behind() {
 static void remove_temporary(const char* temporary) {
     int saved = errno;
     if (unlink(temporary) != 0 && errno != ENOENT) {
-        forget_left_behind();
-        left_behind = strdup(temporary);
+        if (left_behind_count++ > 0) left_behind += ", ";
+        left_behind += temporary;
     }
     errno = saved;
 }
@@ -177,11 +180,12 @@ int replace_finish(ReplaceFile* file, bool ok) {
 }
 
 // The one line of a failed output: what could not be done to path, the
-// reason for errno value error, and the temporary file left behind, if any.
+// reason for errno value error, and the temporary files left behind, if any.
 static void report_failure(const char* action, const char* path, int error) {
     const char* reason = error == ENXIO ? kNoReader : strerror(error);
-    if (left_behind)
-        fprintf(stderr, kCannotLeftBehind, action, path, reason, left_behind);
+    if (left_behind_count > 0)
+        fprintf(stderr, kCannotLeftBehind, action, path, reason, left_behind.c_str(),
+                left_behind_count == 1 ? "is" : "are");
     else
         fprintf(stderr, kCannot, action, path, reason);
     forget_left_behind();

@@ -53,7 +53,8 @@ int replace_finish(ReplaceFile* file, bool ok);
 // errno value error: the system's text, or "no process reads it" for a FIFO
 // opened without a reader (ENXIO). When the failed replacement could not
 // remove its temporary file (a directory that forbids removing, such as an
-// append-only one), the line names it: "...; TEMPORARY is left behind".
+// append-only one), the line names it: "...; TEMPORARY is left behind"
+// (several, given up since the last report: "...; A, B are left behind").
 void report_cannot_write(const char* path, int error);
 // The same for a replacement that was written whole but could not be
 // renamed into place: "error: cannot replace PATH: REASON".

@@ -367,26 +367,50 @@ TEST(RecompileTool, ALinkedDepfileKeepsItsLink) {
 }
 
 // A replacement that cannot be renamed into place names its file; where the
-// directory forbids removing the file written aside (append-only, set by
-// chattr where the file system and the privileges allow it), the line
-// names that too, so nothing is left behind unsaid.
+// directory forbids removing the files written aside (append-only, set by
+// chattr where the file system and the privileges allow it), the line names
+// every one of them, so nothing is left behind unsaid: the mark of a fresh
+// directory, or every changed file of a marked one.
 TEST(RecompileTool, ARenameThatFailsNamesWhatIsLeftBehind) {
-    std::string out = scratch("out_append_only");
-    remove_tree(out);
-    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
-    if (run_process({"/bin/sh", "-c", "chattr +a '" + out + "' 2>/dev/null"}).exit_code != 0) {
+    std::string out = scratch("out_append_only"), list = scratch("append_only_list.txt");
+    std::ofstream(list) << "0002C0\n";  // changes the text of some units
+    for (bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "a marked directory" : "a fresh directory");
         remove_tree(out);
-        GTEST_SKIP() << "no append-only directories here";
+        if (marked)
+            ASSERT_EQ(recompile(demo_args(out)).exit_code, 0);
+        else
+            ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        std::set<std::string> before = names_in(out);
+        if (run_process({"/bin/sh", "-c", "chattr +a '" + out + "' 2>/dev/null"}).exit_code != 0) {
+            remove_tree(out);
+            GTEST_SKIP() << "no append-only directories here";
+        }
+        std::vector<std::string> args = demo_args(out);
+        args.insert(args.end(), {"--misses", list});
+        ProcessResult r = recompile(args);
+        std::set<std::string> after = names_in(out);
+        run_process({"/bin/sh", "-c", "chattr -a '" + out + "'"});
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        std::set<std::string> left;  // what the run added
+        for (const std::string& name : after)
+            if (!before.count(name)) left.insert(out + "/" + name);
+        // The first file written aside is the one whose rename failed: the
+        // mark of a fresh directory, the header of a marked one.
+        const std::string failed = out + (marked ? "/routines.h" : "/halvorn-recompile.stamp");
+        const std::string head = "error: cannot replace " + failed + ": Operation not permitted; ";
+        const std::string tail = left.size() == 1 ? " is left behind\n" : " are left behind\n";
+        ASSERT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+        ASSERT_GT(r.err.size(), head.size() + tail.size());
+        ASSERT_EQ(r.err.compare(r.err.size() - tail.size(), tail.size(), tail), 0) << r.err;
+        std::set<std::string> named;
+        std::string names = r.err.substr(head.size(), r.err.size() - head.size() - tail.size()) + ", ";
+        for (size_t at = 0, comma; (comma = names.find(", ", at)) != std::string::npos; at = comma + 2)
+            named.insert(names.substr(at, comma - at));
+        EXPECT_EQ(named, left);
+        EXPECT_EQ(left.size() > 1, marked);
     }
-    ProcessResult r = recompile(demo_args(out));
-    std::set<std::string> names = names_in(out);
-    run_process({"/bin/sh", "-c", "chattr -a '" + out + "'"});
-    EXPECT_EQ(r.exit_code, 1) << r.err;
-    const std::string mark = out + "/halvorn-recompile.stamp";
-    ASSERT_EQ(names.size(), 1u) << r.err;
-    const std::string left = out + "/" + *names.begin();
-    EXPECT_EQ(left.rfind(mark + ".tmp-", 0), 0u) << left;
-    EXPECT_EQ(r.err, "error: cannot replace " + mark + ": Operation not permitted; " + left + " is left behind\n");
+    unlink(list.c_str());
     remove_tree(out);
 }
 

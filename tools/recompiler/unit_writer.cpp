@@ -76,12 +76,6 @@ bool write_aside(const std::string& path, const std::string& text, ReplaceFile* 
     return false;
 }
 
-bool rename_into_place(ReplaceFile* file, const std::string& path) {
-    if (replace_rename(file) == 0) return true;
-    report_cannot_replace(path.c_str(), errno);
-    return false;
-}
-
 // Whether directory may hold the output: absent (then created), empty, or
 // marked as this tool's. Anything else is refused with "error: PATH ...".
 bool claim_directory(const std::string& directory, bool* fresh) {
@@ -196,7 +190,10 @@ std::string main_text(const GameSet& set, const std::vector<RoutinePlan>& routin
 
 bool replace_file(const std::string& path, const std::string& text) {
     ReplaceFile file;
-    return write_aside(path, text, &file) && rename_into_place(&file, path);
+    if (!write_aside(path, text, &file)) return false;
+    if (replace_rename(&file) == 0) return true;
+    report_cannot_replace(path.c_str(), errno);
+    return false;
 }
 
 // A directory taken fresh is marked at once, so that even a run that fails
@@ -233,9 +230,17 @@ int write_output(const std::string& directory, const GameSet& set, const std::ve
         }
         pending.emplace_back(aside, path);
     }
+    // After a rename that fails the rest are given up before the report,
+    // so that it names every file a directory kept from being removed.
     size_t renamed = 0;
-    for (; ok && renamed < pending.size(); renamed++) ok = rename_into_place(&pending[renamed].first, pending[renamed].second);
+    int error = 0;
+    for (; ok && renamed < pending.size(); renamed++)
+        if (replace_rename(&pending[renamed].first) != 0) {
+            error = errno;
+            ok = false;
+        }
     for (size_t i = renamed; i < pending.size(); i++) replace_discard(&pending[i].first);
+    if (error) report_cannot_replace(pending[renamed - 1].second.c_str(), error);
     if (!ok) return -1;
     return replace_file(mark, kMarkText) ? 0 : -1;
 }
