@@ -102,7 +102,7 @@ static bool parse_entry(const char* line, long long* first, long long* last, std
     return false;
 }
 
-// text as it is echoed in a message: every byte that is not a printable
+// The text as it is echoed in a message: every byte that is not a printable
 // character of the C locale becomes \xNN, so a script cannot send control
 // sequences to the terminal.
 static std::string printable(const std::string& text) {
