@@ -222,7 +222,6 @@ static bool write_miss_list(const char* path, const AddressArray* array, size_t*
     return replace_finish(&file, ok) == 0;
 }
 
-static const char kWriteError[] = "error: cannot write %s\n";
 static const char kNotAMissList[] = "error: %s is not a miss list; not written\n";
 static const char kListLineTooLong[] = "error: %s:%" PRIu64 ": line too long; %s not written\n";
 static const char kWaitingForList[] = "[exec] waiting for another run to finish merging into %s\n";
@@ -266,6 +265,7 @@ static bool lock_list(const char* target, const char* shown, ListLock* lock) {
         struct stat held;
         if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
             close(fd);
+            errno = EEXIST;  // something other than a lock file has its name
             return false;
         }
         int got = flock(fd, LOCK_EX | LOCK_NB);
@@ -302,9 +302,16 @@ static bool read_miss_list(const char* path, AddressArray* array, bool* reported
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
     struct stat info;
-    FILE* file = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? fdopen(fd, "r") : nullptr;
+    bool known = fstat(fd, &info) == 0;
+    FILE* file = known && S_ISREG(info.st_mode) ? fdopen(fd, "r") : nullptr;
     if (!file) {
+        int error = errno;
         close(fd);
+        errno = known && S_ISDIR(info.st_mode) ? EISDIR : error;
+        if (known && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
+            fprintf(stderr, kNotRegularMessage, path);
+            *reported = true;
+        }
         return false;
     }
     std::string line;
@@ -341,16 +348,33 @@ int dump_misses(const char* path) {
 
     // A list that exists and is not a regular file is refused before a lock
     // file is made beside it (a device's directory is no place for one).
+    bool reported = false;
     char* target = ok ? follow_links(path) : nullptr;
     struct stat info;
-    ok = target != nullptr && (stat(target, &info) != 0 || S_ISREG(info.st_mode));
+    ok = target != nullptr;
+    if (ok && stat(target, &info) == 0 && !S_ISREG(info.st_mode)) {
+        ok = false;
+        errno = EISDIR;
+        if (!S_ISDIR(info.st_mode)) {
+            fprintf(stderr, kNotRegularMessage, path);
+            reported = true;
+        }
+    }
+    // A lock that cannot be taken because something else has the lock
+    // file's name is reported under that name, which the reason is about;
+    // any other failure (a missing directory) under the list's.
     ListLock lock;
     bool locked = ok && lock_list(target, path, &lock);
     free(target);
+    if (ok && !locked) {
+        int error = errno;
+        struct stat other;
+        report_cannot_write(lstat(lock.path.c_str(), &other) == 0 ? lock.path.c_str() : path, error);
+        reported = true;
+    }
 
     // A list that exists but cannot be read whole is never replaced: the
     // rename would put this run's entries in place of everything it holds.
-    bool reported = false;
     ok = locked && read_miss_list(path, &array, &reported);
     for (size_t i = 0; ok && i < uncovered_count; i++) ok = append_address(&array, uncovered_list[i]);
     size_t lines = 0;
@@ -358,10 +382,11 @@ int dump_misses(const char* path) {
         qsort(array.items, array.count, sizeof(uint32_t), compare_pc);
         ok = write_miss_list(path, &array, &lines);
     }
+    int error = errno;
     if (locked) unlock_list(&lock);
     free(array.items);
     if (!ok) {
-        if (!reported) fprintf(stderr, kWriteError, path);
+        if (!reported) report_cannot_write(path, error);
         return -1;
     }
     fprintf(stderr, "[exec] %zu new entry points; %s now lists %zu\n", uncovered_count, path, lines);

@@ -33,9 +33,9 @@ void print_exec_stats();
 // temporary file renamed over it, under a lock beside the list that another
 // run merging into it waits for ("[exec] waiting for another run to finish
 // merging into <path>", once); 0, or -1 after printing "error: cannot write
-// <path>", "error: <path> is not a miss list; not written" or "error:
-// <path>:<line>: line too long; <path> not written" (the old file is then
-// left as it was).
+// <path>: <reason>", "error: <path> is not a regular file; not written",
+// "error: <path> is not a miss list; not written" or "error: <path>:<line>:
+// line too long; <path> not written" (the old file is then left as it was).
 int dump_misses(const char* path);
 // qsort order of guest addresses: unsigned 32-bit comparison.
 int compare_pc(const void* a, const void* b);

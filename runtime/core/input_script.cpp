@@ -8,7 +8,8 @@
 // a million entries, more than any hand-written or generated one holds, so
 // an endless input (a pipe fed by a program) ends the start-up instead of
 // filling memory. A directory is refused like a file that cannot be opened;
-// a pipe is read like a file.
+// a pipe is read like a file. A name echoed in a message shows its
+// non-printable bytes as \xNN.
 #include "input_script.h"
 
 #include <sys/stat.h>
@@ -101,6 +102,23 @@ static bool parse_entry(const char* line, long long* first, long long* last, std
     return false;
 }
 
+// The text as it is echoed in a message: every byte that is not a printable
+// character of the C locale becomes \xNN, so a script cannot send control
+// sequences to the terminal.
+static std::string printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += (char)c;
+        } else {
+            char escape[5];
+            snprintf(escape, sizeof escape, "\\x%02X", c);
+            out += escape;
+        }
+    }
+    return out;
+}
+
 // The rows grow by doubling, so a long script costs no copying per line.
 static bool append_row(const ScriptedInput& row) {
     if (script_row_count == script_row_capacity) {
@@ -159,7 +177,7 @@ int load_input_script(const char* path) {
                 for (const ScriptButton& candidate : script_buttons)
                     if (piece == candidate.name) button = &candidate;
             if (!button) {
-                fprintf(stderr, kUnknownButton, path, line_number, piece.c_str());
+                fprintf(stderr, kUnknownButton, path, line_number, printable(piece).c_str());
                 fclose(file);
                 return -1;
             }

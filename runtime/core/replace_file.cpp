@@ -3,7 +3,10 @@
 // already has a name there (a file, a symbolic link planted by someone else)
 // is opened or written through. It lies in the target's own directory, after
 // any symbolic link of the given name is followed, so the rename stays within
-// one file system and replaces the target, not the link.
+// one file system and replaces the target, not the link. A temporary file
+// that cannot be removed after a failure (a directory that allows creating
+// but not removing) is remembered until the failure is reported, so that
+// the message names what was left behind.
 #include "replace_file.h"
 
 #include <fcntl.h>
@@ -18,6 +21,32 @@
 
 static constexpr int kMaxLinkHops = 40;  // as the kernel's own limit for a path
 static const char kTemporarySuffix[] = ".tmp-XXXXXX";
+
+const char kNotRegularMessage[] = "error: %s is not a regular file; not written\n";
+static const char kCannot[] = "error: cannot %s %s: %s\n";
+static const char kCannotLeftBehind[] = "error: cannot %s %s: %s; %s %s left behind\n";
+static const char kNoReader[] = "no process reads it";
+
+// The temporary files of failed replacements that could not be removed
+// since the last report, ", " between them.
+static std::string left_behind;
+static int left_behind_count;
+
+static void forget_left_behind() {
+    left_behind.clear();
+    left_behind_count = 0;
+}
+
+// Removes a temporary file this module created, keeping errno; one that
+// cannot be removed is remembered for the report.
+static void remove_temporary(const char* temporary) {
+    int saved = errno;
+    if (unlink(temporary) != 0 && errno != ENOENT) {
+        if (left_behind_count++ > 0) left_behind += ", ";
+        left_behind += temporary;
+    }
+    errno = saved;
+}
 
 char* follow_links(const char* path) {
     std::string current = path;
@@ -65,8 +94,9 @@ static mode_t current_umask() {
     return mask;
 }
 
-int replace_open(ReplaceFile* file, const char* path) {
+int replace_open(ReplaceFile* file, const char* path, unsigned options) {
     memset(file, 0, sizeof *file);
+    forget_left_behind();
     char* target = follow_links(path);
     if (!target) return -1;
     struct stat info;
@@ -78,6 +108,10 @@ int replace_open(ReplaceFile* file, const char* path) {
         target = strdup(path);
         if (!target) return -1;
         exists = true;
+    }
+    if (exists && (options & kReplaceRegularOnly) && !S_ISREG(info.st_mode)) {
+        free(target);
+        return kNotRegularFile;
     }
     if (exists && S_ISDIR(info.st_mode)) {
         free(target);
@@ -104,12 +138,14 @@ int replace_open(ReplaceFile* file, const char* path) {
     mode_t mode = exists ? (info.st_mode & 0777) : (0666 & ~current_umask());
     FILE* stream = fd >= 0 && (!temporary || fchmod(fd, mode) == 0) ? fdopen(fd, "wb") : nullptr;
     if (!stream) {
+        int error = errno;
         if (fd >= 0) {
             close(fd);
-            if (temporary) unlink(temporary);
+            if (temporary) remove_temporary(temporary);
         }
         free(temporary);
         free(target);
+        errno = error;
         return -1;
     }
     file->stream = stream;
@@ -124,22 +160,39 @@ static void release(ReplaceFile* file) {
     memset(file, 0, sizeof *file);
 }
 
-int replace_commit(ReplaceFile* file) {
+int replace_close(ReplaceFile* file) {
     // Buffered data reaches the file only at the close, so its result counts.
     bool ok = !ferror(file->stream);
     if (fclose(file->stream) != 0) ok = false;
-    if (file->temporary) {
-        if (ok && rename(file->temporary, file->target) != 0) ok = false;
-        if (!ok) unlink(file->temporary);
-    }
+    file->stream = nullptr;
+    if (ok) return 0;
+    if (file->temporary) remove_temporary(file->temporary);
+    int error = errno;
     release(file);
+    errno = error;
+    return -1;
+}
+
+int replace_rename(ReplaceFile* file) {
+    bool ok = !file->temporary || rename(file->temporary, file->target) == 0;
+    if (!ok) remove_temporary(file->temporary);
+    int error = errno;
+    release(file);
+    errno = error;
     return ok ? 0 : -1;
 }
 
+int replace_commit(ReplaceFile* file) {
+    if (replace_close(file) != 0) return -1;
+    return replace_rename(file);
+}
+
 void replace_discard(ReplaceFile* file) {
-    fclose(file->stream);
-    if (file->temporary) unlink(file->temporary);
+    int error = errno;
+    if (file->stream) fclose(file->stream);
+    if (file->temporary) remove_temporary(file->temporary);
     release(file);
+    errno = error;
 }
 
 int replace_finish(ReplaceFile* file, bool ok) {
@@ -148,6 +201,18 @@ int replace_finish(ReplaceFile* file, bool ok) {
     return -1;
 }
 
-void report_cannot_write(const char* path, int error) {
-    fprintf(stderr, error == ENXIO ? "error: cannot write %s: no process reads it\n" : "error: cannot write %s\n", path);
+// The one line of a failed output: what could not be done to path, the
+// reason for errno value error, and the temporary files left behind, if any.
+static void report_failure(const char* action, const char* path, int error) {
+    const char* reason = error == ENXIO ? kNoReader : strerror(error);
+    if (left_behind_count > 0)
+        fprintf(stderr, kCannotLeftBehind, action, path, reason, left_behind.c_str(),
+                left_behind_count == 1 ? "is" : "are");
+    else
+        fprintf(stderr, kCannot, action, path, reason);
+    forget_left_behind();
 }
+
+void report_cannot_write(const char* path, int error) { report_failure("write", path, error); }
+
+void report_cannot_replace(const char* path, int error) { report_failure("replace", path, error); }

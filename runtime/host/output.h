@@ -27,8 +27,8 @@ int output_close();
 
 // Starts the WAV file aside (a temporary file beside path) so that nothing
 // at path changes until the run ends: wav_finish puts it in place, wav_discard
-// gives it up. 0, or -1 after "error: cannot write %s". A write that fails
-// later prints the same line once and the file is given up.
+// gives it up. 0, or -1 after "error: cannot write PATH: REASON". A write
+// that fails later prints the same line once and the file is given up.
 int wav_open(const char* path);
 // Gives up the WAV file opened by wav_open (a start-up that fails after it):
 // nothing is written or left at its path.
@@ -38,8 +38,9 @@ void wav_discard();
 int wav_write_header(FILE* file, uint32_t data_bytes);
 
 // A width x height picture of 0xAARRGGBB pixels as an RGB PNG, written
-// aside and renamed over path when whole. 0, or -1 without a message when the
-// file cannot be created or written (an existing file is then as it was).
+// aside and renamed over path when whole. 0, or -1 with errno set and
+// without a message when the file cannot be created or written (an existing
+// file is then as it was); the caller reports it with report_cannot_write.
 int png_write_rgb(const char* path, const uint32_t* pixels, int width, int height);
 // One chunk: length, type, data (may be null when length is 0), CRC-32. 0 or
 // -1 when a write fails.

@@ -5,6 +5,7 @@
 // are checked, and the picture is written aside and put in place only when
 // whole, so a file reported as written is complete and a failed write leaves
 // the old picture as it was.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -90,7 +91,10 @@ int png_write_rgb(const char* path, const uint32_t* pixels, int width, int heigh
     uint64_t row_bytes = 1 + 3 * (uint64_t)width;
     uint64_t raw_size = row_bytes * (uint64_t)height;
     uint64_t zlib_size = zlib_stored_size(raw_size);
-    if (width < 1 || height < 1 || zlib_size > 0xFFFFFFFFu) return -1;
+    if (width < 1 || height < 1 || zlib_size > 0xFFFFFFFFu) {
+        errno = EINVAL;
+        return -1;
+    }
 
     ReplaceFile output;
     if (replace_open(&output, path) != 0) return -1;
@@ -98,6 +102,7 @@ int png_write_rgb(const char* path, const uint32_t* pixels, int width, int heigh
     uint8_t* raw = (uint8_t*)malloc(raw_size);
     uint8_t* zlib = (uint8_t*)malloc(zlib_size);
     bool ok = raw && zlib;
+    if (!ok) errno = ENOMEM;
     if (ok) {
         uint8_t* p = raw;
         for (int y = 0; y < height; y++) {

@@ -28,7 +28,6 @@ static constexpr uint64_t kChunkFrames = 4096;  // the frame loop hands over at 
 static constexpr uint32_t kMaxDataBytes = (0xFFFFFFFFu - 36) / kBytesPerFrame * kBytesPerFrame;
 static constexpr uint32_t kStreamSize = 0xFFFFFFFFu;  // the RIFF and data sizes of a stream
 
-static const char kCannotWrite[] = "error: cannot write %s\n";
 static const char kTooLong[] = "warning: %s is full at 4 GB; the rest of the sound is left out\n";
 
 static ReplaceFile wav_output;
@@ -73,7 +72,7 @@ int wav_write_header(FILE* file, uint32_t data_bytes) { return write_header(file
 // reported once.
 static void close_file(bool commit) {
     if (replace_finish(&wav_output, commit) != 0) {
-        fprintf(stderr, kCannotWrite, wav_path);
+        report_cannot_write(wav_path, errno);
         wav_failed = true;
     }
     free(wav_path);
@@ -88,20 +87,19 @@ void wav_discard() {
 }
 
 int wav_open(const char* path) {
-    if (replace_open(&wav_output, path) != 0) {
-        report_cannot_write(path, errno);
-        return -1;
+    if (replace_open(&wav_output, path) == 0) {
+        wav_path = strdup(path);
+        wav_data_bytes = 0;
+        wav_full = false;
+        wav_failed = false;
+        wav_streamed = !wav_output.temporary;
+        int header = wav_streamed ? write_header(wav_output.stream, kStreamSize, kStreamSize)
+                                  : wav_write_header(wav_output.stream, 0);
+        if (wav_path && header == 0) return 0;
+        if (!wav_path) errno = ENOMEM;
+        wav_discard();
     }
-    wav_path = strdup(path);
-    wav_data_bytes = 0;
-    wav_full = false;
-    wav_failed = false;
-    wav_streamed = !wav_output.temporary;
-    int header = wav_streamed ? write_header(wav_output.stream, kStreamSize, kStreamSize)
-                              : wav_write_header(wav_output.stream, 0);
-    if (wav_path && header == 0) return 0;
-    wav_discard();
-    fprintf(stderr, kCannotWrite, path);
+    report_cannot_write(path, errno);
     return -1;
 }
 

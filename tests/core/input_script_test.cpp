@@ -96,6 +96,28 @@ TEST(InputScript, UnknownButtonNamesItsLine) {
     EXPECT_NE(std::string::npos, l.err.find(":1: unknown button 'select2'\n"));
 }
 
+// A name is echoed with every byte outside printable ASCII as \xNN, so a
+// script cannot send control sequences to the terminal.
+TEST(InputScript, UnknownButtonIsEchoedPrintably) {
+    struct {
+        const char* name;
+        std::string word;
+        std::string shown;
+    } cases[] = {
+        {"an escape sequence", "\x1b[2J\x1b]0;title\x07", "\\x1B[2J\\x1B]0;title\\x07"},
+        {"delete and a high byte", "a\x7f\xff", "a\\x7F\\xFF"},
+        {"UTF-8 bytes", "st\xc3\xa4rt", "st\\xC3\\xA4rt"},
+        {"printable text as it is", "\\x41~'", "\\x41~'"},
+    };
+    for (const auto& c : cases) {
+        std::string path = write_script("1 a+" + c.word + "\n");
+        clear_input_script();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(-1, load_input_script(path.c_str())) << c.name;
+        EXPECT_EQ(path + ":1: unknown button '" + c.shown + "'\n", testing::internal::GetCapturedStderr()) << c.name;
+    }
+}
+
 TEST(InputScript, LongLinesStayWhole) {
     // The tail of a long comment must not become an entry of its own.
     std::string text = "10 a # " + std::string(300, 'x') + " 20 bogus\n" + std::string(1000, ' ') + "30 b\n";

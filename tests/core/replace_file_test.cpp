@@ -2,10 +2,14 @@
 // replacement (a symbolic link, names a fixed temporary name would take, a
 // file with its own mode, a device, a directory), and what a finished, a
 // failed and a given-up replacement leave there.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -135,6 +139,138 @@ TEST(ReplaceFile, TheTargetChangesOnlyWhenAWholeFileReplacesIt) {
         if (system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir;
     }
     umask(saved_umask);
+}
+
+std::string make_dir() {
+    char pattern[] = "/tmp/replace_file_XXXXXX";
+    if (!mkdtemp(pattern)) return "";
+    return pattern;
+}
+
+void remove_dir(const std::string& dir) {
+    std::string command = "rm -rf '" + dir + "'";
+    if (system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir;
+}
+
+// The line report_cannot_write prints for path and errno value error.
+std::string report_of(const std::string& path, int error) {
+    testing::internal::CaptureStderr();
+    report_cannot_write(path.c_str(), error);
+    return testing::internal::GetCapturedStderr();
+}
+
+// Sets or clears the append-only attribute of a directory (which allows
+// creating names in it, not removing or renaming them); false where the
+// file system or the privileges do not allow it.
+bool set_append_only(const std::string& dir, bool on) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+// A failure is reported with the system's reason for it, whether the open,
+// the write or the rename failed; the temporary file is removed after a
+// rename that failed (here the target became a directory after the open).
+TEST(ReplaceFile, FailuresAreReportedWithTheSystemsReason) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& dir)> setup;
+        const char* path;
+        std::function<void(const std::string& dir)> before_commit;
+        const char* reason;
+        std::set<std::string> names;
+    } cases[] = {
+        {"a missing directory", [](const std::string&) {}, "none/out", nullptr, "No such file or directory", {}},
+        {"a directory as target", [](const std::string& d) { mkdir((d + "/out").c_str(), 0755); }, "out", nullptr,
+         "Is a directory", {"out"}},
+        {"a symbolic link loop",
+         [](const std::string& d) {
+             symlink("b", (d + "/a").c_str());
+             symlink("a", (d + "/b").c_str());
+         },
+         "a", nullptr, "Too many levels of symbolic links", {"a", "b"}},
+        {"a rename that fails", [](const std::string&) {}, "out",
+         [](const std::string& d) { mkdir((d + "/out").c_str(), 0755); }, "Is a directory", {"out"}},
+    };
+    for (const Case& c : cases) {
+        std::string dir = make_dir();
+        SCOPED_TRACE(c.name);
+        c.setup(dir);
+        std::string path = dir + "/" + c.path;
+        ReplaceFile file;
+        int result = replace_open(&file, path.c_str());
+        if (result == 0) {
+            fputs("text", file.stream);
+            if (c.before_commit) c.before_commit(dir);
+            result = replace_commit(&file);
+        }
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(report_of(path, errno), "error: cannot write " + path + ": " + c.reason + "\n");
+        EXPECT_EQ(names_in(dir), c.names);
+        remove_dir(dir);
+    }
+    EXPECT_EQ(report_of("fifo", ENXIO), "error: cannot write fifo: no process reads it\n");
+}
+
+// Where the directory forbids removing the temporary file after the rename
+// failed, the report names it (once: the next report does not).
+TEST(ReplaceFile, ATemporaryThatCannotBeRemovedIsNamed) {
+    std::string dir = make_dir();
+    if (!set_append_only(dir, true)) {
+        remove_dir(dir);
+        GTEST_SKIP() << "no append-only directories here";
+    }
+    std::string path = dir + "/out", temporary, line;
+    ReplaceFile file;
+    if (replace_open(&file, path.c_str()) == 0) {
+        temporary = file.temporary;
+        fputs("text", file.stream);
+        EXPECT_EQ(replace_commit(&file), -1);
+        line = report_of(path, errno);
+    }
+    set_append_only(dir, false);
+    ASSERT_NE(temporary, "");
+    EXPECT_EQ(line, "error: cannot write " + path + ": Operation not permitted; " + temporary + " is left behind\n");
+    EXPECT_EQ(names_in(dir), std::set<std::string>{temporary.substr(dir.size() + 1)});
+    EXPECT_EQ(read_text(temporary), "text");
+    EXPECT_EQ(report_of(path, EPERM), "error: cannot write " + path + ": Operation not permitted\n");
+    remove_dir(dir);
+}
+
+// Under kReplaceRegularOnly anything but a regular file is refused before
+// anything is created; closed replacements lie aside whole, and their
+// targets change only at their renames.
+TEST(ReplaceFile, RegularOnlyAndRenamesAfterEveryClose) {
+    std::string dir = make_dir();
+    ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+    for (std::string path : {dir + "/fifo", dir + "/sub", std::string("/dev/null")}) {
+        ReplaceFile file;
+        EXPECT_EQ(replace_open(&file, path.c_str(), kReplaceRegularOnly), kNotRegularFile) << path;
+    }
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"fifo", "sub"}));
+
+    write_text(dir + "/one", "old one");
+    ReplaceFile files[2];
+    const char* names[2] = {"one", "two"};
+    for (int i = 0; i < 2; i++) {
+        ASSERT_EQ(replace_open(&files[i], (dir + "/" + names[i]).c_str(), kReplaceRegularOnly), 0);
+        fputs(names[i], files[i].stream);
+        ASSERT_EQ(replace_close(&files[i]), 0);
+    }
+    EXPECT_EQ(read_text(dir + "/one"), "old one");
+    EXPECT_EQ(read_text(dir + "/two"), "<missing>");
+    EXPECT_EQ(names_in(dir).size(), 5u);  // fifo, sub, one and the two written aside
+    for (ReplaceFile& file : files) EXPECT_EQ(replace_rename(&file), 0);
+    EXPECT_EQ(read_text(dir + "/one"), "one");
+    EXPECT_EQ(read_text(dir + "/two"), "two");
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"fifo", "one", "sub", "two"}));
+    remove_dir(dir);
 }
 
 // A device takes the bytes itself and stays a device.

@@ -149,7 +149,7 @@ TEST_F(ExecStats, AListThatIsNotARegularFileIsNeitherReadNorReplaced) {
     for (const std::string& list : {fifo, std::string("/dev/zero")}) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(dump_misses(list.c_str()), -1) << list;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: " + list + " is not a regular file; not written\n");
         struct stat st;
         EXPECT_NE(stat((list + ".tmp").c_str(), &st), 0) << list;  // nothing left behind
     }
@@ -261,7 +261,8 @@ TEST_F(ExecStats, ALockNameThatIsNoRegularFileKeepsTheList) {
         ASSERT_EQ(link ? symlink("victim", lock.c_str()) : mkdir(lock.c_str(), 0700), 0);
         testing::internal::CaptureStderr();
         EXPECT_EQ(dump_misses(list.c_str()), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "error: cannot write " + lock + (link ? ": Too many levels of symbolic links\n" : ": Is a directory\n"));
         EXPECT_EQ(read_file(list), "000100\n");
         EXPECT_EQ(read_file(path("victim")), "victim\n");
         EXPECT_EQ(names_in(dir_), (std::set<std::string>{"misses.txt", "misses.txt.lock", "victim"}));
@@ -324,7 +325,7 @@ TEST_F(ExecStats, ReplacingTheListTouchesNothingBesideIt) {
         result = dump_misses(list.c_str());
     }
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + ": File too large\n");
     EXPECT_EQ(read_file(list), big);
     DIR* d = opendir(dir_.c_str());
     int names = 0;
@@ -343,7 +344,7 @@ TEST_F(ExecStats, AReadOnlyDirectoryKeepsTheOldFile) {
     note_uncovered_entry(0x000300);
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(list.c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + ": Permission denied\n");
     chmod(sub.c_str(), 0700);
     EXPECT_EQ(read_file(list), "000100\n");
 }
@@ -356,7 +357,7 @@ TEST_F(ExecStats, AnUnreadableListIsNotReplaced) {
     note_uncovered_entry(0x000300);
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(list.c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + ": Permission denied\n");
     chmod(list.c_str(), 0600);
     EXPECT_EQ(read_file(list), "000100\n000200\n");
 }
@@ -367,7 +368,7 @@ TEST_F(ExecStats, AListThatIsADirectoryIsLeftAlone) {
     note_uncovered_entry(0x000300);
     testing::internal::CaptureStderr();
     EXPECT_EQ(dump_misses(list.c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + list + ": Is a directory\n");
     struct stat st;
     ASSERT_EQ(stat(list.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));

@@ -11,11 +11,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "core/replace_file.h"
 #include "host/output.h"
+#include "support/file_checks.h"
 
 namespace {
 
@@ -194,11 +197,36 @@ TEST_F(PngTest, FifoTakesTheFileWhenReadAndIsRefusedOtherwise) {
     EXPECT_TRUE(stat(fifo.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
 }
 
-TEST_F(PngTest, FailedCreateOrWriteReturnsMinusOne) {
+// A picture that cannot be written returns -1 with the system's reason in
+// errno, which the frame loop's message gives; nothing is left beside the
+// path.
+TEST_F(PngTest, FailedCreateOrWriteReturnsMinusOneWithTheReason) {
     std::vector<uint32_t> pixels = pattern(320, 224);
-    EXPECT_EQ(png_write_rgb((dir + "/no/such/dir.png").c_str(), pixels.data(), 320, 224), -1);
-    // /dev/full opens but refuses every byte.
-    EXPECT_EQ(png_write_rgb("/dev/full", pixels.data(), 320, 224), -1);
+    ASSERT_EQ(mkdir((dir + "/taken").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("loop", (dir + "/loop").c_str()), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        int error;
+        const char* message;
+    } cases[] = {
+        {"a missing directory", dir + "/no/such/dir.png", ENOENT, "No such file or directory"},
+        {"a directory", dir + "/taken", EISDIR, "Is a directory"},
+        {"a symbolic link loop", dir + "/loop", ELOOP, "Too many levels of symbolic links"},
+        {"a device that refuses every byte", "/dev/full", ENOSPC, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        EXPECT_EQ(png_write_rgb(c.path.c_str(), pixels.data(), 320, 224), -1) << c.name;
+        int error = errno;
+        EXPECT_EQ(error, c.error) << c.name;
+        testing::internal::CaptureStderr();
+        report_cannot_write(c.path.c_str(), error);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + c.path + ": " + c.message + "\n")
+            << c.name;
+    }
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"loop", "taken"}));
+    EXPECT_EQ(names_in(dir + "/taken"), std::set<std::string>());
 }
 
 }  // namespace

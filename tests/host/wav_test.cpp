@@ -139,11 +139,28 @@ TEST_F(WavTest, AnExistingFileIsReplacedOnlyAtTheEnd) {
     EXPECT_EQ(le32(file, 40), 40u);
 }
 
+// A file that cannot be created is refused at the open with the system's
+// reason, and nothing is left beside it.
 TEST_F(WavTest, FailuresPrintOneLineEach) {
-    std::string missing = dir + "/no/such.wav";
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(wav_open(missing.c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + missing + "\n");
+    ASSERT_EQ(mkdir((dir + "/taken").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("loop", (dir + "/loop").c_str()), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        const char* reason;
+    } refused[] = {
+        {"a missing directory", dir + "/no/such.wav", "No such file or directory"},
+        {"a directory", dir + "/taken", "Is a directory"},
+        {"a symbolic link loop", dir + "/loop", "Too many levels of symbolic links"},
+    };
+    for (const auto& c : refused) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(wav_open(c.path.c_str()), -1) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + c.path + ": " + c.reason + "\n")
+            << c.name;
+    }
+    EXPECT_EQ(names_in(dir), (std::set<std::string>{"loop", "taken"}));
+    EXPECT_EQ(names_in(dir + "/taken"), std::set<std::string>());
 
     // /dev/full takes the header into the stream's buffer and refuses it at
     // the first flush: one line, then nothing more is written.
@@ -152,7 +169,7 @@ TEST_F(WavTest, FailuresPrintOneLineEach) {
     feed(tone(40000));
     feed(tone(40000));
     EXPECT_EQ(-1, output_close());  // the run does not end as a success
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write /dev/full\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write /dev/full: No space left on device\n");
     ASSERT_EQ(output_open("test", 1, 0, 1, nullptr), 0);
     ASSERT_EQ(wav_open(path.c_str()), 0);
     EXPECT_EQ(0, output_close());  // a later file starts clean

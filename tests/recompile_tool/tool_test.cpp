@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -359,6 +360,11 @@ TEST(RecompileTool, WriteFailuresNameTheirFile) {
          "error: /dev/full is not a regular file; not written\n"},
         {"a depfile in a missing directory", "exec " + kTool + args + " --depfile " + out + ".none/x.d",
          "error: cannot write " + out + ".none/x.d: No such file or directory\n"},
+        {"a depfile that is a directory", "mkdir -p " + out + ".dir && exec " + kTool + args + " --depfile " + out + ".dir",
+         "error: " + out + ".dir is not a regular file; not written\n"},
+        {"a depfile in a symbolic link loop",
+         "ln -sfn " + out + ".loop " + out + ".loop && exec " + kTool + args + " --depfile " + out + ".loop",
+         "error: cannot write " + out + ".loop: Too many levels of symbolic links\n"},
         {"units over the file size limit", "trap '' XFSZ; ulimit -f 8; exec " + kTool + args,
          "error: cannot write " + out + "/routines_"},
         {"standard output on a full device", "exec " + kTool + args + " > /dev/full",
@@ -378,6 +384,72 @@ TEST(RecompileTool, WriteFailuresNameTheirFile) {
         } else {
             EXPECT_EQ(r.err, c.message) << c.name;
         }
+    }
+    unlink(list.c_str());
+    unlink((out + ".loop").c_str());
+    rmdir((out + ".dir").c_str());
+    remove_tree(out);
+}
+
+// A depfile named through a symbolic link: the link stays and the file it
+// points to is replaced.
+TEST(RecompileTool, ALinkedDepfileKeepsItsLink) {
+    std::string out = scratch("out_linked"), depfile = scratch("linked.d"), link = scratch("link.d");
+    std::ofstream(depfile) << "old\n";
+    ASSERT_EQ(symlink(depfile.c_str(), link.c_str()), 0);
+    std::vector<std::string> args = demo_args(out);
+    args.insert(args.end(), {"--depfile", link});
+    ProcessResult r = recompile(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(is_link(link));
+    EXPECT_NE(read_text(depfile).find(out), std::string::npos) << read_text(depfile);
+    for (const std::string& f : {link, depfile}) unlink(f.c_str());
+    remove_tree(out);
+}
+
+// A replacement that cannot be renamed into place names its file; where the
+// directory forbids removing the files written aside (append-only, set by
+// chattr where the file system and the privileges allow it), the line names
+// every one of them, so nothing is left behind unsaid: the mark of a fresh
+// directory, or every changed file of a marked one.
+TEST(RecompileTool, ARenameThatFailsNamesWhatIsLeftBehind) {
+    std::string out = scratch("out_append_only"), list = scratch("append_only_list.txt");
+    std::ofstream(list) << "0002C0\n";  // changes the text of some units
+    for (bool marked : {false, true}) {
+        SCOPED_TRACE(marked ? "a marked directory" : "a fresh directory");
+        remove_tree(out);
+        if (marked)
+            ASSERT_EQ(recompile(demo_args(out)).exit_code, 0);
+        else
+            ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+        std::set<std::string> before = names_in(out);
+        if (run_process({"/bin/sh", "-c", "chattr +a '" + out + "' 2>/dev/null"}).exit_code != 0) {
+            remove_tree(out);
+            GTEST_SKIP() << "no append-only directories here";
+        }
+        std::vector<std::string> args = demo_args(out);
+        args.insert(args.end(), {"--misses", list});
+        ProcessResult r = recompile(args);
+        std::set<std::string> after = names_in(out);
+        run_process({"/bin/sh", "-c", "chattr -a '" + out + "'"});
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        std::set<std::string> left;  // what the run added
+        for (const std::string& name : after)
+            if (!before.count(name)) left.insert(out + "/" + name);
+        // The first file written aside is the one whose rename failed: the
+        // mark of a fresh directory, the header of a marked one.
+        const std::string failed = out + (marked ? "/routines.h" : "/halvorn-recompile.stamp");
+        const std::string head = "error: cannot replace " + failed + ": Operation not permitted; ";
+        const std::string tail = left.size() == 1 ? " is left behind\n" : " are left behind\n";
+        ASSERT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+        ASSERT_GT(r.err.size(), head.size() + tail.size());
+        ASSERT_EQ(r.err.compare(r.err.size() - tail.size(), tail.size(), tail), 0) << r.err;
+        std::set<std::string> named;
+        std::string names = r.err.substr(head.size(), r.err.size() - head.size() - tail.size()) + ", ";
+        for (size_t at = 0, comma; (comma = names.find(", ", at)) != std::string::npos; at = comma + 2)
+            named.insert(names.substr(at, comma - at));
+        EXPECT_EQ(named, left);
+        EXPECT_EQ(left.size() > 1, marked);
     }
     unlink(list.c_str());
     remove_tree(out);

@@ -350,7 +350,7 @@ TEST(Startup, OutputsThatFailAtStartUpDestroyNoFile) {
                                    "--record", video, "--wav", "/nonexistent/x.wav"},
                                   {path_with_fake}, 30);
     EXPECT_EQ(1, r.exit_code) << r.err;
-    EXPECT_EQ("error: cannot write /nonexistent/x.wav\n", r.err);
+    EXPECT_EQ("error: cannot write /nonexistent/x.wav: No such file or directory\n", r.err);
     EXPECT_EQ("keep", read_text(video));
     std::string empty_bin = temp_dir("no_ffmpeg");
     r = run_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless", "--frames", "1", "--record", video,
@@ -377,7 +377,7 @@ TEST(Startup, ScreenshotsNotWrittenAreReportedAndTheRunEndsWithOne) {
                                "1:/nonexistent/dir/a.png", "--screenshot", "2:" + dir + "/b.png", "--screenshot",
                                "9:" + dir + "/never.png", "--screenshot", "3:" + dir + "/next.png"});
     EXPECT_EQ(1, r.exit_code);
-    size_t failed = r.err.find("error: cannot write /nonexistent/dir/a.png\n");
+    size_t failed = r.err.find("error: cannot write /nonexistent/dir/a.png: No such file or directory\n");
     EXPECT_NE(std::string::npos, failed) << r.err;
     EXPECT_LT(failed, r.err.find("[halvorn] frame 2 -> " + dir + "/b.png\n")) << r.err;
     size_t unreached = r.err.find("error: frame 9 was not reached; " + dir + "/never.png not written\n"
@@ -398,10 +398,10 @@ TEST(Startup, OutputThatCannotBeWrittenEndsWithOne) {
     ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "2", "--dump-misses",
                                dir + "/no/such/dir/misses.txt"});
     EXPECT_EQ(1, r.exit_code) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("error: cannot write " + dir + "/no/such/dir/misses.txt\n")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("error: cannot write " + dir + "/no/such/dir/misses.txt: No such file or directory\n")) << r.err;
     r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "2", "--wav", "/dev/full"});
     EXPECT_EQ(1, r.exit_code) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("error: cannot write /dev/full\n")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("error: cannot write /dev/full: No space left on device\n")) << r.err;
     r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "2", "--wav", dir + "/ok.wav"});
     EXPECT_EQ(0, r.exit_code) << r.err;
 }
@@ -551,7 +551,7 @@ TEST(Startup, OutputsReplaceTheirFilesOnlyWhenWhole) {
             std::string now = read_text(target);
             if (scenario == kFailedWrite) {
                 EXPECT_EQ(1, r.exit_code);
-                EXPECT_NE(std::string::npos, r.err.find("error: cannot write " + path + "\n"));
+                EXPECT_NE(std::string::npos, r.err.find("error: cannot write " + path + ": File too large\n"));
                 EXPECT_EQ(output.old_text, now);
             } else {
                 EXPECT_EQ(0, r.exit_code);

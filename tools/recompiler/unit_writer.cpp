@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/replace_file.h"
 #include "emit.h"
 #include "game_sets.h"
 
@@ -58,49 +59,20 @@ bool read_whole(const std::string& path, std::string* text) {
     return ok;
 }
 
-// Writes text under a new name beside path (created exclusively, so
-// nothing that exists is ever written through) and returns that name, or
-// "" after "error: cannot write PATH: ...".
-std::string write_aside(const std::string& path, const std::string& text) {
-    static unsigned counter = 0;
-    const fs::path target(path);
-    std::string aside;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; attempt++) {
-        aside = (target.parent_path() / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()) + "_" +
-                                         std::to_string(counter++)))
-                    .string();
-        fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
+// Writes text aside for path, which must be absent or a regular file: the
+// temporary file is complete and closed, not yet renamed. false after
+// "error: cannot write PATH: ..." or "error: PATH is not a regular file; not
+// written".
+bool write_aside(const std::string& path, const std::string& text, ReplaceFile* file) {
+    int opened = replace_open(file, path.c_str(), kReplaceRegularOnly);
+    if (opened == kNotRegularFile) {
+        fprintf(stderr, kNotRegularMessage, path.c_str());
+        return false;
     }
-    if (fd < 0) {
-        fprintf(stderr, "error: cannot write %s: %s\n", path.c_str(), strerror(errno));
-        return "";
-    }
-    size_t done = 0;
-    int error = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = errno;
-            break;
-        }
-        done += (size_t)n;
-    }
-    if (close(fd) != 0 && !error) error = errno;
-    if (error) {
-        fprintf(stderr, "error: cannot write %s: %s\n", path.c_str(), strerror(error));
-        unlink(aside.c_str());
-        return "";
-    }
-    return aside;
-}
-
-bool rename_into_place(const std::string& aside, const std::string& path) {
-    if (rename(aside.c_str(), path.c_str()) == 0) return true;
-    fprintf(stderr, "error: cannot replace %s: %s\n", path.c_str(), strerror(errno));
-    unlink(aside.c_str());
+    bool written = opened == 0 && fwrite(text.data(), 1, text.size(), file->stream) == text.size();
+    if (opened == 0 && !written) replace_discard(file);
+    if (written && replace_close(file) == 0) return true;
+    report_cannot_write(path.c_str(), errno);
     return false;
 }
 
@@ -221,13 +193,11 @@ bool main_text(const GameSet& set, const std::vector<RoutinePlan>& routines, std
 }  // namespace
 
 bool replace_file(const std::string& path, const std::string& text) {
-    struct stat info;
-    if (stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        fprintf(stderr, "error: %s is not a regular file; not written\n", path.c_str());
-        return false;
-    }
-    std::string aside = write_aside(path, text);
-    return !aside.empty() && rename_into_place(aside, path);
+    ReplaceFile file;
+    if (!write_aside(path, text, &file)) return false;
+    if (replace_rename(&file) == 0) return true;
+    report_cannot_replace(path.c_str(), errno);
+    return false;
 }
 
 // A directory taken fresh is marked at once, so that even a run that fails
@@ -255,21 +225,29 @@ int write_output(const std::string& directory, const GameSet& set, const std::ve
 
     // Every changed file is written aside before the first one is renamed,
     // so a failed write changes nothing.
-    std::vector<std::pair<std::string, std::string>> pending;  // aside, path
+    std::vector<std::pair<ReplaceFile, std::string>> pending;  // written aside, path
     bool ok = true;
     for (const auto& file : files) {
         std::string path = directory + "/" + file.first, old;
         if (read_whole(path, &old) && old == file.second) continue;
-        std::string aside = write_aside(path, file.second);
-        if (aside.empty()) {
+        ReplaceFile aside;
+        if (!write_aside(path, file.second, &aside)) {
             ok = false;
             break;
         }
         pending.emplace_back(aside, path);
     }
+    // After a rename that fails the rest are given up before the report,
+    // so that it names every file a directory kept from being removed.
     size_t renamed = 0;
-    for (; ok && renamed < pending.size(); renamed++) ok = rename_into_place(pending[renamed].first, pending[renamed].second);
-    for (size_t i = renamed; i < pending.size(); i++) unlink(pending[i].first.c_str());
+    int error = 0;
+    for (; ok && renamed < pending.size(); renamed++)
+        if (replace_rename(&pending[renamed].first) != 0) {
+            error = errno;
+            ok = false;
+        }
+    for (size_t i = renamed; i < pending.size(); i++) replace_discard(&pending[i].first);
+    if (error) report_cannot_replace(pending[renamed - 1].second.c_str(), error);
     if (!ok) return -1;
     return replace_file(mark, kMarkText) ? 0 : -1;
 }

@@ -28,5 +28,6 @@ bool claim_output(const std::string& directory);
 // changed, or (a failed rename) only some were replaced and the mark is old.
 int write_output(const std::string& directory, const GameSet& set, const std::vector<RoutinePlan>& routines);
 // Writes text to path, aside and renamed into place; path must be absent or
-// a regular file. false after an "error: PATH ..." line.
+// a regular file (a symbolic link is followed and its target replaced).
+// false after an "error: PATH ..." line.
 bool replace_file(const std::string& path, const std::string& text);
