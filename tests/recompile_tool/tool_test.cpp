@@ -149,13 +149,16 @@ TEST(RecompileTool, BadMissListsStopTheRunAndKeepTheOutput) {
     remove_tree(out);
 }
 
-// Listed addresses become roots; blank lines, blanks around an address, an
-// "0x" prefix and a "\r" line end are read as the runtime reads them; those
-// that cannot be translated are skipped, one warning line each.
-TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
+// Listed addresses become entry points (here cases of the routine that
+// translates them already, with no routine of their own); blank lines,
+// blanks around an address, an "0x" prefix and a "\r" line end are read as
+// the runtime reads them; those that cannot be translated are skipped, one
+// warning line each.
+TEST(RecompileTool, MissListAddressesBecomeEntryPointsOrWarnings) {
     std::string out = scratch("out_roots");
     ASSERT_EQ(recompile(demo_args(out)).exit_code, 0);
-    EXPECT_EQ(read_text(out + "/routines.h").find("routine_0002C0"), std::string::npos);
+    const std::string before = read_text(out + "/routines.h");
+    EXPECT_EQ(read_text(out + "/entry_table.cpp").find("{0x0002C0, routine"), std::string::npos);
     std::string list = scratch("list.txt");
     std::ofstream(list) << "0002C0\n100000\n000293\n400000\nC00301\n0002C6\r\n\n  \t\n 0x0002CA \n";
     std::vector<std::string> args = demo_args(out);
@@ -165,10 +168,10 @@ TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
     for (const char* skipped : {":2: $100000", ":3: $000293", ":4: $400000", ":5: $C00301"})
         EXPECT_NE(r.err.find("warning: " + list + skipped + " cannot be translated; skipped\n"), std::string::npos)
             << skipped << "\n" << r.err;
-    std::string header = read_text(out + "/routines.h"), table = read_text(out + "/entry_table.cpp");
-    for (const char* root : {"0002C0", "0002C6", "0002CA"})
-        EXPECT_NE(header.find(std::string("void routine_") + root + "();"), std::string::npos) << root;
-    EXPECT_NE(table.find("{0x0002C0, routine_0002C0},"), std::string::npos);
+    std::string table = read_text(out + "/entry_table.cpp");
+    for (const char* entry : {"0002C0", "0002C6", "0002CA"})
+        EXPECT_NE(table.find(std::string("{0x") + entry + ", routine_0002B8},"), std::string::npos) << entry;
+    EXPECT_EQ(read_text(out + "/routines.h"), before);
     EXPECT_EQ(table.find("{0x100000, routine"), std::string::npos);
     unlink(list.c_str());
     remove_tree(out);
@@ -184,9 +187,9 @@ TEST(RecompileTool, SeveralMissListsAreMerged) {
     args.insert(args.end(), {"--misses", first, "--misses", second});
     ProcessResult r = recompile(args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::string header = read_text(out + "/routines.h");
-    for (const char* root : {"0002C0", "0002C6", "0002CA"})
-        EXPECT_NE(header.find(std::string("void routine_") + root + "();"), std::string::npos) << root;
+    std::string table = read_text(out + "/entry_table.cpp");
+    for (const char* entry : {"0002C0", "0002C6", "0002CA"})
+        EXPECT_NE(table.find(std::string("{0x") + entry + ", routine_"), std::string::npos) << entry;
     std::ofstream(first) << "0002C0\nzz\n";
     r = recompile(args);
     EXPECT_EQ(r.exit_code, 1);
