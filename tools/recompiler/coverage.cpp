@@ -15,13 +15,14 @@
 // new routine per turn of the cut.
 //
 // The addresses of the miss list come after the routines of every other
-// root. One that a routine translates already becomes a case of it; the
-// others are roots, and from the first of them on every routine shares the
-// code translated before it: its walk ends at an address that another
-// routine translates or that is a root or listed, with an exit there, and
-// such an address becomes a case of the routine that translates it. Code
-// thus reached from many listed addresses (a miss list naming every
-// address of a stretch) is translated about once, however many there are.
+// root, in ascending order. One that a routine translates already becomes a
+// case of it; the others are roots, and from the first of them on every
+// routine shares the code translated before it: its walk ends at an address
+// that another routine translates or that is a root, with an exit there,
+// and such an address becomes a case of the routine that translates it.
+// Code reached from many listed addresses (a miss list naming every address
+// of a stretch) is thus translated about once, however many there are, and
+// a routine of the first of them runs on through the others.
 // A walk also ends before filler, as the code map's does (code_map.h), with
 // an exit to an address nothing roots.
 #include "coverage.h"
@@ -44,7 +45,6 @@ struct Walk {
     // Once listed addresses are planned: walks end where they join code
     // that translated_by holds (an address, the first routine translating it).
     bool sharing = false;
-    std::set<uint32_t> listed;
     std::map<uint32_t, uint32_t> translated_by;
 
     void add_root(uint32_t address) {
@@ -78,24 +78,34 @@ struct Walk {
         return true;
     }
 
-    // The listed addresses, after every other root: a case where a routine
-    // translates one, else a root, planned at once with what it makes.
+    // A place the routine leaves for: while sharing, an entry point of a
+    // routine that translates it already; else a root.
+    void enter(uint32_t to) {
+        if (sharing && !roots.count(to) && claim(to)) return;
+        add_root(to);
+    }
+
+    // The listed addresses, after every other root and in ascending order,
+    // so that a walk runs on over the listed addresses after its own: a
+    // case where a routine translates one, else a root, planned at once
+    // with what it makes.
     void plan_listed(const std::vector<uint32_t>& addresses) {
+        std::set<uint32_t> listed;
         for (uint32_t a : addresses)
-            if (translatable_address(a)) listed.insert(a);
+            if (translatable_address(a) && !roots.count(a)) listed.insert(a);
         if (listed.empty()) return;
         sharing = true;
         for (const auto& [root, plan] : plans) note_translated(plan);
-        for (uint32_t a : addresses) {
-            if (!translatable_address(a) || roots.count(a) || claim(a)) continue;
-            add_root(a);
+        for (uint32_t a : listed) {
+            if (roots.count(a)) continue;
+            enter(a);
             plan_pending();
         }
     }
 
     // The walk of a routine planned while sharing ends at this address.
     bool joins(uint32_t root, uint32_t to) const {
-        return sharing && to != root && (roots.count(to) || listed.count(to) || translated_by.count(to));
+        return sharing && to != root && (roots.count(to) || translated_by.count(to));
     }
 
     RoutinePlan translate(uint32_t root) {
@@ -137,7 +147,7 @@ struct Walk {
                 }
                 add_root(to);
             } else if (joins(root, to)) {
-                if (!claim(to)) add_root(to);
+                enter(to);
             } else if (inside && exhausted && !roots.count(to)) {
                 cut_origin[to] = origin;
                 add_root(to);
@@ -172,7 +182,7 @@ struct Walk {
                     plan.resume_points.push_back(in.target);
             }
             uint32_t call;
-            if (constant_call_target(in, &call) && !map.filler.count(call)) add_root(call);
+            if (constant_call_target(in, &call) && !map.filler.count(call)) enter(call);
         }
         return plan;
     }
@@ -280,7 +290,7 @@ std::vector<RoutinePlan> plan_coverage(const CoverageInput& input) {
 
 std::vector<RoutinePlan> plan_from_map(const CodeMap& map, const CoverageInput& input) {
     std::map<uint32_t, RoutinePlan> plans;
-    Walk walk{map, input, plans, {}, {}, {}, false, {}, {}};
+    Walk walk{map, input, plans, {}, {}, {}, false, {}};
     for (uint32_t r : input.roots) walk.add_root(r);
     walk.plan_pending();
     walk.plan_listed(input.listed);
