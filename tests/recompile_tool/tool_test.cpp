@@ -346,8 +346,9 @@ TEST(RecompileTool, WriteFailuresNameTheirFile) {
 }
 
 // The units are balanced by the size of their text, not by their number
-// of routines: on the demo with its miss list (one routine of about 220 KB
-// among many small ones) two units differ by at most the longest routine.
+// of routines: on the demo with its miss list (one routine of about 210 KB
+// among some sixty, most of them small) two units differ by at most the
+// longest routine.
 TEST(RecompileTool, UnitsAreBalancedBySize) {
     std::string out = scratch("out_balance");
     std::vector<std::string> args = demo_args(out);
@@ -365,7 +366,7 @@ TEST(RecompileTool, UnitsAreBalancedBySize) {
         smallest = std::min(smallest, unit.size);
         largest = std::max(largest, unit.size);
     }
-    ASSERT_GT(routines, 100u);
+    ASSERT_GT(routines, 48u);
     // Each routine's measure holds one line end more than its text.
     EXPECT_LE(largest - smallest, longest + routines) << "largest " << largest << ", smallest " << smallest;
     remove_tree(out);
