@@ -155,14 +155,16 @@ TEST(RecompileTool, BadMissListsStopTheRunAndKeepTheOutput) {
     remove_tree(out);
 }
 
-// Listed addresses become roots; blank lines, comments, blanks around an
-// address, an "0x" prefix, a trailing comment and a "\r" line end are read
-// as the runtime reads them; those that cannot be translated are skipped,
-// one warning line each.
-TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
+// Listed addresses become entry points (here cases of the routine that
+// translates them already, with no routine of their own); blank lines,
+// comments, blanks around an address, an "0x" prefix, a trailing comment and
+// a "\r" line end are read as the runtime reads them; those that cannot be
+// translated are skipped, one warning line each.
+TEST(RecompileTool, MissListAddressesBecomeEntryPointsOrWarnings) {
     std::string out = scratch("out_roots");
     ASSERT_EQ(recompile(demo_args(out)).exit_code, 0);
-    EXPECT_EQ(read_text(out + "/routines.h").find("routine_0002C0"), std::string::npos);
+    const std::string before = read_text(out + "/routines.h");
+    EXPECT_EQ(read_text(out + "/entry_table.cpp").find("{0x0002C0, routine"), std::string::npos);
     std::string list = scratch("list.txt");
     std::ofstream(list) << "0002C0\n100000\n000293\n400000\nC00301\n0002C6\r\n\n  \t\n 0x0002CA \n"
                            "# found by hand\n  # 60 a\n0x0002CE   # boot loop\n";
@@ -173,10 +175,10 @@ TEST(RecompileTool, MissListAddressesBecomeRootsOrWarnings) {
     for (const char* skipped : {":2: $100000", ":3: $000293", ":4: $400000", ":5: $C00301"})
         EXPECT_NE(r.err.find("warning: " + list + skipped + " cannot be translated; skipped\n"), std::string::npos)
             << skipped << "\n" << r.err;
-    std::string header = read_text(out + "/routines.h"), table = read_text(out + "/entry_table.cpp");
-    for (const char* root : {"0002C0", "0002C6", "0002CA", "0002CE"})
-        EXPECT_NE(header.find(std::string("void routine_") + root + "();"), std::string::npos) << root;
-    EXPECT_NE(table.find("{0x0002C0, routine_0002C0},"), std::string::npos);
+    std::string table = read_text(out + "/entry_table.cpp");
+    for (const char* entry : {"0002C0", "0002C6", "0002CA", "0002CE"})
+        EXPECT_NE(table.find(std::string("{0x") + entry + ", routine_0002B8},"), std::string::npos) << entry;
+    EXPECT_EQ(read_text(out + "/routines.h"), before);
     EXPECT_EQ(table.find("{0x100000, routine"), std::string::npos);
     unlink(list.c_str());
     remove_tree(out);
@@ -192,9 +194,9 @@ TEST(RecompileTool, SeveralMissListsAreMerged) {
     args.insert(args.end(), {"--misses", first, "--misses", second});
     ProcessResult r = recompile(args);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::string header = read_text(out + "/routines.h");
-    for (const char* root : {"0002C0", "0002C6", "0002CA"})
-        EXPECT_NE(header.find(std::string("void routine_") + root + "();"), std::string::npos) << root;
+    std::string table = read_text(out + "/entry_table.cpp");
+    for (const char* entry : {"0002C0", "0002C6", "0002CA"})
+        EXPECT_NE(table.find(std::string("{0x") + entry + ", routine_"), std::string::npos) << entry;
     std::ofstream(first) << "0002C0\nzz\n";
     r = recompile(args);
     EXPECT_EQ(r.exit_code, 1);
@@ -437,9 +439,15 @@ TEST(RecompileTool, ARenameThatFailsNamesWhatIsLeftBehind) {
         for (const std::string& name : after)
             if (!before.count(name)) left.insert(out + "/" + name);
         // The first file written aside is the one whose rename failed: the
-        // mark of a fresh directory, the header of a marked one.
-        const std::string failed = out + (marked ? "/routines.h" : "/halvorn-recompile.stamp");
-        const std::string head = "error: cannot replace " + failed + ": Operation not permitted; ";
+        // mark of a fresh directory, the first changed file of a marked one.
+        const std::string opening = "error: cannot replace ", reason = ": Operation not permitted; ";
+        ASSERT_EQ(r.err.rfind(opening, 0), 0u) << r.err;
+        const std::string failed = r.err.substr(opening.size(), r.err.find(reason) - opening.size());
+        if (marked)
+            EXPECT_TRUE(before.count(failed.substr(out.size() + 1))) << failed;
+        else
+            EXPECT_EQ(failed, out + "/halvorn-recompile.stamp");
+        const std::string head = opening + failed + reason;
         const std::string tail = left.size() == 1 ? " is left behind\n" : " are left behind\n";
         ASSERT_EQ(r.err.rfind(head, 0), 0u) << r.err;
         ASSERT_GT(r.err.size(), head.size() + tail.size());
@@ -456,8 +464,9 @@ TEST(RecompileTool, ARenameThatFailsNamesWhatIsLeftBehind) {
 }
 
 // The units are balanced by the size of their text, not by their number
-// of routines: on the demo with its miss list (one routine of about 220 KB
-// among many small ones) two units differ by at most the longest routine.
+// of routines: on the demo with its miss list (one routine of about 210 KB
+// among some sixty, most of them small) two units differ by at most the
+// longest routine.
 TEST(RecompileTool, UnitsAreBalancedBySize) {
     std::string out = scratch("out_balance");
     std::vector<std::string> args = demo_args(out);
@@ -475,7 +484,7 @@ TEST(RecompileTool, UnitsAreBalancedBySize) {
         smallest = std::min(smallest, unit.size);
         largest = std::max(largest, unit.size);
     }
-    ASSERT_GT(routines, 100u);
+    ASSERT_GT(routines, 48u);
     // Each routine's measure holds one line end more than its text.
     EXPECT_LE(largest - smallest, longest + routines) << "largest " << largest << ", smallest " << smallest;
     remove_tree(out);

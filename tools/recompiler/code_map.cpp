@@ -43,6 +43,40 @@ static Insn take_decoded(CodeMap* map, uint32_t address) {
     return in;
 }
 
+namespace {
+
+// Identical instructions in a row that make a run of filler.
+constexpr int kFillerRun = 8;
+
+// The instruction changes nothing when it runs again straight after
+// itself: NOP, and OR or EOR of 0 and AND of all ones into a data register
+// (the flags it sets stay the same).
+bool repeats_idly(const Insn& in) {
+    if (in.kind == kNop) return true;
+    if ((in.kind != kOr && in.kind != kEor && in.kind != kAnd) || in.src.mode != kEaImm || in.dst.mode != kEaDn)
+        return false;
+    const uint32_t all_ones = in.size == 4 ? 0xFFFFFFFFu : (1u << (8 * in.size)) - 1;
+    return in.src.value == (in.kind == kAnd ? all_ones : 0);
+}
+
+// Filler begins at the address: kFillerRun identical instructions, each
+// of which changes nothing when repeated. They are decoded as probes, so
+// mapping them later decodes nothing again.
+bool starts_filler(CodeMap* map, uint32_t address) {
+    const Insn first = insn_at(map, address);
+    if (!repeats_idly(first)) return false;
+    uint32_t at = address;
+    for (int i = 1; i < kFillerRun; i++) {
+        at += first.length;
+        if (code_region(at) != code_region(address)) return false;
+        const Insn& in = insn_at(map, at);
+        if (in.op != first.op || in.length != first.length || in.src.value != first.src.value) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void map_code(CodeMap* map, const std::vector<uint32_t>& roots) {
     std::deque<uint32_t> todo;
     for (uint32_t r : roots)
@@ -62,6 +96,10 @@ void map_code(CodeMap* map, const std::vector<uint32_t>& roots) {
         // root otherwise.
         auto lead = [&](uint32_t to, bool* edge) {
             if (!translatable_address(to)) return;
+            if (starts_filler(map, to)) {
+                map->filler.insert(to);
+                return;
+            }
             if (edge && code_region(to) == region) {
                 *edge = true;
                 edges.push_back({at, to});

@@ -8,10 +8,18 @@
 // the map and never decodes; an analysis judging a candidate decodes it
 // through the map (insn_at), which keeps that decode for when the
 // candidate is mapped, so no address is decoded twice.
+//
+// Filler ends the map's walk: where a run of identical instructions begins
+// that change nothing when they run again (ROM padding of zero words, which
+// decode as ori.b #0,d0, or of NOPs), no edge leads and nothing is rooted
+// (the address goes into `filler`); a routine exits there, and the
+// interpreter runs the filler if control ever gets that far. A root inside
+// filler is mapped alone.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "decode.h"
@@ -27,6 +35,7 @@ struct CodeMap {
     WordReader read_word = nullptr;
     std::map<uint32_t, MapNode> nodes;   // by guest address
     std::map<uint32_t, Insn> probed;     // decoded to judge a candidate, not (yet) reached
+    std::set<uint32_t> filler;           // where instructions lead into filler
     size_t decoded = 0;                  // decode_instruction calls made for the map
     const MapNode* find(uint32_t address) const {
         auto it = nodes.find(address);

@@ -13,6 +13,18 @@
 // case of that first routine when it translates the target. A loop longer
 // than the budget thus gives one routine per budget's worth of it, never a
 // new routine per turn of the cut.
+//
+// The addresses of the miss list come after the routines of every other
+// root, in ascending order. One that a routine translates already becomes a
+// case of it; the others are roots, and from the first of them on every
+// routine shares the code translated before it: its walk ends at an address
+// that another routine translates or that is a root, with an exit there,
+// and such an address becomes a case of the routine that translates it.
+// Code reached from many listed addresses (a miss list naming every address
+// of a stretch) is thus translated about once, however many there are, and
+// a routine of the first of them runs on through the others.
+// A walk also ends before filler, as the code map's does (code_map.h), with
+// an exit to an address nothing roots.
 #include "coverage.h"
 
 #include <deque>
@@ -36,10 +48,70 @@ struct Walk {
     std::set<uint32_t> roots;
     std::deque<uint32_t> pending;
     std::map<uint32_t, uint32_t> cut_origin;  // a root made by a cut: the first routine of its chain
+    // Once listed addresses are planned: walks end where they join code
+    // that translated_by holds (an address, the first routine translating it).
+    bool sharing = false;
+    std::map<uint32_t, uint32_t> translated_by;
 
     void add_root(uint32_t address) {
         if (!translatable_address(address)) return;
         if (roots.insert(address).second) pending.push_back(address);
+    }
+
+    // Plans the pending roots and those their exits make.
+    void plan_pending() {
+        while (!pending.empty()) {
+            uint32_t root = pending.front();
+            pending.pop_front();
+            RoutinePlan plan = translate(root);
+            if (is_stub(plan.body[root].in.kind)) continue;  // STOP, RESET or a word left to the interpreter
+            if (sharing) note_translated(plan);
+            plans.emplace(root, std::move(plan));
+        }
+    }
+
+    void note_translated(const RoutinePlan& plan) {
+        for (const auto& [at, b] : plan.body)
+            if (!is_stub(b.in.kind)) translated_by.emplace(at, plan.root);
+    }
+
+    // An address a routine translates already becomes an entry point of the
+    // first one that does (a resume point of it): true when there is one.
+    bool claim(uint32_t address) {
+        auto it = translated_by.find(address);
+        if (it == translated_by.end()) return false;
+        plans.at(it->second).resume_points.push_back(address);
+        return true;
+    }
+
+    // A place the routine leaves for: while sharing, an entry point of a
+    // routine that translates it already; else a root.
+    void enter(uint32_t to) {
+        if (sharing && !roots.count(to) && claim(to)) return;
+        add_root(to);
+    }
+
+    // The listed addresses, after every other root and in ascending order,
+    // so that a walk runs on over the listed addresses after its own: a
+    // case where a routine translates one, else a root, planned at once
+    // with what it makes.
+    void plan_listed(const std::vector<uint32_t>& addresses) {
+        std::set<uint32_t> listed;
+        for (uint32_t a : addresses)
+            if (translatable_address(a) && !roots.count(a)) listed.insert(a);
+        if (listed.empty()) return;
+        sharing = true;
+        for (const auto& [root, plan] : plans) note_translated(plan);
+        for (uint32_t a : listed) {
+            if (roots.count(a)) continue;
+            enter(a);
+            plan_pending();
+        }
+    }
+
+    // The walk of a routine planned while sharing ends at this address.
+    bool joins(uint32_t root, uint32_t to) const {
+        return sharing && to != root && (roots.count(to) || translated_by.count(to));
     }
 
     RoutinePlan translate(uint32_t root) {
@@ -52,7 +124,7 @@ struct Walk {
         std::deque<uint32_t> todo = {root};
         int count = 0;
         auto take = [&](uint32_t to) {
-            if ((!from_cut || to >= root) && !enters_vector_page(root, to)) todo.push_back(to);
+            if ((!from_cut || to >= root) && !enters_vector_page(root, to) && !joins(root, to)) todo.push_back(to);
         };
         while (!todo.empty() && count < input.max_instructions) {
             uint32_t at = todo.front();
@@ -68,6 +140,7 @@ struct Walk {
         const int region = code_region(root);
         // An edge to code this routine does not translate.
         auto leave = [&](uint32_t to) {
+            if (map.filler.count(to)) return;  // no entry point: the interpreter runs filler
             const bool inside =
                 translatable_address(to) && code_region(to) == region && !enters_vector_page(root, to);
             if (inside && from_cut && to < root) {
@@ -80,6 +153,8 @@ struct Walk {
                     }
                 }
                 add_root(to);
+            } else if (joins(root, to)) {
+                enter(to);
             } else if (inside && exhausted && !roots.count(to)) {
                 cut_origin[to] = origin;
                 add_root(to);
@@ -114,7 +189,7 @@ struct Walk {
                     plan.resume_points.push_back(in.target);
             }
             uint32_t call;
-            if (constant_call_target(in, &call)) add_root(call);
+            if (constant_call_target(in, &call) && !map.filler.count(call)) enter(call);
         }
         return plan;
     }
@@ -213,11 +288,13 @@ std::vector<RoutinePlan> plan_coverage(const CoverageInput& input) {
     CodeMap map;
     map.read_word = input.read_word;
     map_code(&map, input.roots);
+    map_code(&map, input.listed);
     if (!input.discover) return plan_from_map(map, input);
     // Discovery runs again over what its roots mapped, until it finds
     // nothing new.
     CoverageInput grown = input;
     std::set<uint32_t> known(input.roots.begin(), input.roots.end());
+    known.insert(input.listed.begin(), input.listed.end());
     for (;;) {
         std::vector<uint32_t> fresh;
         for (uint32_t r : discover_roots(&map))
@@ -231,15 +308,10 @@ std::vector<RoutinePlan> plan_coverage(const CoverageInput& input) {
 
 std::vector<RoutinePlan> plan_from_map(const CodeMap& map, const CoverageInput& input) {
     std::map<uint32_t, RoutinePlan> plans;
-    Walk walk{map, input, plans, {}, {}, {}};
+    Walk walk{map, input, plans, {}, {}, {}, false, {}};
     for (uint32_t r : input.roots) walk.add_root(r);
-    while (!walk.pending.empty()) {
-        uint32_t root = walk.pending.front();
-        walk.pending.pop_front();
-        RoutinePlan plan = walk.translate(root);
-        if (is_stub(plan.body[root].in.kind)) continue;  // STOP, RESET or a word left to the interpreter
-        plans.emplace(root, std::move(plan));
-    }
+    walk.plan_pending();
+    walk.plan_listed(input.listed);
     // Entry points: every root belongs to its own routine; every other resume
     // point to the first routine (by root) that translates it.
     std::set<uint32_t> owned;

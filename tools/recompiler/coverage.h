@@ -35,9 +35,13 @@ struct RoutinePlan {
 
 struct CoverageInput {
     WordReader read_word;
-    std::vector<uint32_t> roots;   // vectors' targets and miss-list addresses
+    std::vector<uint32_t> roots;   // the vectors' targets
     int max_instructions;          // per routine
     bool discover = true;          // add the roots that static discovery finds (discovery.h)
+    // Miss-list addresses: a case of a routine that translates the address
+    // already, else a root whose routine, like every routine planned after
+    // it, ends where it reaches code another routine translates.
+    std::vector<uint32_t> listed = {};
 };
 
 // All routines, ascending by root: the code map of the roots, static

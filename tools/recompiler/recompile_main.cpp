@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
         input.max_instructions = kMaxRoutineInstructions;
         add_vector_roots(&input.roots);
         for (const char* list : args.misses)
-            if (!read_miss_list(list, &input.roots)) return 1;
+            if (!read_miss_list(list, &input.listed)) return 1;
         routines = plan_coverage(input);
     }
     // The depfile stands before the output's stamp is renewed, so a build
