@@ -41,7 +41,7 @@ const std::vector<uint16_t> kSharedTail = {
     0x600E,          // 1000  bra.s  $1010
     0x4E71,          // 1002  nop
     0x600A,          // 1004  bra.s  $1010
-    0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E71,
+    0x4E71, 0x4E71, 0x4E71, 0x4E71, 0x4E71,  // 1006-100E  nop
     0x7001,          // 1010  moveq  #1,d0
     0x7202,          // 1012  moveq  #2,d1
     0x4E75,          // 1014  rts
