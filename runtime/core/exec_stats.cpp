@@ -294,6 +294,16 @@ static void unlock_list(ListLock* lock) {
     close(lock->fd);
 }
 
+// Refuses a list that exists but is no regular file (info is its stat): a
+// directory leaves EISDIR for the caller's "cannot write" line, anything
+// else (a device, a FIFO) is reported here.
+static void refuse_irregular(const struct stat& info, const char* path, bool* reported) {
+    errno = EISDIR;
+    if (S_ISDIR(info.st_mode)) return;
+    fprintf(stderr, kNotRegularMessage, path);
+    *reported = true;
+}
+
 // Appends the addresses of the existing list at path. A missing file is an
 // empty list; false when the list exists but is not a regular file, cannot
 // be read whole or holds a line of another kind, *reported telling whether
@@ -307,11 +317,8 @@ static bool read_miss_list(const char* path, AddressArray* array, bool* reported
     if (!file) {
         int error = errno;
         close(fd);
-        errno = known && S_ISDIR(info.st_mode) ? EISDIR : error;
-        if (known && !S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
-            fprintf(stderr, kNotRegularMessage, path);
-            *reported = true;
-        }
+        errno = error;
+        if (known && !S_ISREG(info.st_mode)) refuse_irregular(info, path, reported);
         return false;
     }
     std::string line;
@@ -354,11 +361,7 @@ int dump_misses(const char* path) {
     ok = target != nullptr;
     if (ok && stat(target, &info) == 0 && !S_ISREG(info.st_mode)) {
         ok = false;
-        errno = EISDIR;
-        if (!S_ISDIR(info.st_mode)) {
-            fprintf(stderr, kNotRegularMessage, path);
-            reported = true;
-        }
+        refuse_irregular(info, path, &reported);
     }
     // A lock that cannot be taken because something else has the lock
     // file's name is reported under that name, which the reason is about;

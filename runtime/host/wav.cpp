@@ -35,7 +35,6 @@ static char* wav_path;
 static uint32_t wav_data_bytes;  // at most kMaxDataBytes
 static bool wav_full;
 static bool wav_failed;  // a write failed: the file was given up
-static bool wav_streamed;  // written directly: the header is never rewritten
 static uint8_t sample_bytes[kChunkFrames * kBytesPerFrame];
 
 static void put_le16(uint8_t* out, uint32_t value) {
@@ -68,6 +67,10 @@ static int write_header(FILE* file, uint32_t riff_bytes, uint32_t data_bytes) {
 
 int wav_write_header(FILE* file, uint32_t data_bytes) { return write_header(file, data_bytes + 36, data_bytes); }
 
+// Written directly, with no temporary file to rename (a pipe, a FIFO, a
+// device): the header is never rewritten.
+static bool streamed() { return !wav_output.temporary; }
+
 // Closes the file: in place when committed, else given up; a failure is
 // reported once.
 static void close_file(bool commit) {
@@ -92,8 +95,7 @@ int wav_open(const char* path) {
         wav_data_bytes = 0;
         wav_full = false;
         wav_failed = false;
-        wav_streamed = !wav_output.temporary;
-        int header = wav_streamed ? write_header(wav_output.stream, kStreamSize, kStreamSize)
+        int header = streamed() ? write_header(wav_output.stream, kStreamSize, kStreamSize)
                                   : wav_write_header(wav_output.stream, 0);
         if (wav_path && header == 0) return 0;
         if (!wav_path) errno = ENOMEM;
@@ -130,6 +132,6 @@ void wav_append(const AudioFrame* frames, uint64_t count) {
 
 int wav_finish() {
     if (FILE* file = wav_output.stream)
-        close_file(wav_streamed || (fseek(file, 0, SEEK_SET) == 0 && wav_write_header(file, wav_data_bytes) == 0));
+        close_file(streamed() || (fseek(file, 0, SEEK_SET) == 0 && wav_write_header(file, wav_data_bytes) == 0));
     return wav_failed ? -1 : 0;
 }
