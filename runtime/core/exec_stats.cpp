@@ -224,12 +224,15 @@ static bool write_miss_list(const char* path, const AddressArray* array, size_t*
 
 static const char kNotAMissList[] = "error: %s is not a miss list; not written\n";
 static const char kListLineTooLong[] = "error: %s:%" PRIu64 ": line too long; %s not written\n";
-static const char kWaitingForList[] = "[exec] waiting for another run to finish merging into %s\n";
+static const char kWaitingForList[] =
+    "[exec] waiting for another run to finish merging into %s; Ctrl+C gives up the merge\n";
 static const char kLockSuffix[] = ".lock";
+static const char kLockNotRegular[] = "not a regular file";
 
 // The lock that keeps two runs merging into one list from losing each
 // other's entries: an exclusive flock on the file TARGET.lock beside the
-// list's target, held from the read to the rename. The list itself cannot
+// list's target (a name cut to fit, by name_beside, where TARGET's is
+// long), held from the read to the rename. The list itself cannot
 // carry it, since the rename puts a new file in its place and a run waiting
 // on the old one would then merge what the holder just replaced. The lock
 // file is opened for writing (though nothing is written to it): over NFS an
@@ -250,15 +253,19 @@ struct ListLock {
 // file cannot be made or opened, is not a regular file, or the wait was
 // interrupted by a signal.
 static bool lock_list(const char* target, const char* shown, ListLock* lock) {
-    lock->path = std::string(target) + kLockSuffix;
+    lock->path = name_beside(target, kLockSuffix);
     const char* name = lock->path.c_str();
     bool said = false;
     for (;;) {
         lock->created = true;
         int fd = open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) {
+            // Only a regular file is opened as the lock: opening a device or
+            // a FIFO planted there could act on it.
+            struct stat there;
+            if (lstat(name, &there) == 0 && !S_ISREG(there.st_mode)) return false;
             lock->created = false;
-            fd = open(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            fd = open(name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (fd < 0 && errno == ENOENT) continue;  // its creator removed it meanwhile
         }
         if (fd < 0) return false;
@@ -353,26 +360,34 @@ int dump_misses(const char* path) {
                           uncovered_count + kMissListSpare};
     bool ok = array.items != nullptr;
 
-    // A list that exists and is not a regular file is refused before a lock
-    // file is made beside it (a device's directory is no place for one).
+    // A list that exists and is not a regular file, by whatever name (a
+    // pipe as /dev/stdout), is refused before a lock file is made beside it
+    // (a device's directory is no place for one).
     bool reported = false;
-    char* target = ok ? follow_links(path) : nullptr;
+    char* target = nullptr;
     struct stat info;
-    ok = target != nullptr;
-    if (ok && stat(target, &info) == 0 && !S_ISREG(info.st_mode)) {
+    bool exists = false;
+    ok = ok && output_target(path, &target, &info, &exists) == 0;
+    if (ok && exists && !S_ISREG(info.st_mode)) {
         ok = false;
         refuse_irregular(info, path, &reported);
     }
-    // A lock that cannot be taken because something else has the lock
-    // file's name is reported under that name, which the reason is about;
-    // any other failure (a missing directory) under the list's.
+    // A lock that cannot be taken because something has the lock file's
+    // name is reported under that name, which the reason is about (anything
+    // but a regular file there is never opened as the lock); any other
+    // failure (a missing directory) under the list's.
     ListLock lock;
     bool locked = ok && lock_list(target, path, &lock);
     free(target);
     if (ok && !locked) {
         int error = errno;
         struct stat other;
-        report_cannot_write(lstat(lock.path.c_str(), &other) == 0 ? lock.path.c_str() : path, error);
+        if (lstat(lock.path.c_str(), &other) != 0)
+            report_cannot_write(path, error);
+        else if (!S_ISREG(other.st_mode))
+            report_cannot_write_because(lock.path.c_str(), kLockNotRegular);
+        else
+            report_cannot_write(lock.path.c_str(), error);
         reported = true;
     }
 

@@ -1,9 +1,11 @@
 // Replacing an output file through a temporary file beside it. The temporary
-// name is made by mkostemp, which creates the file exclusively: nothing that
-// already has a name there (a file, a symbolic link planted by someone else)
-// is opened or written through. It lies in the target's own directory, after
-// any symbolic link of the given name is followed, so the rename stays within
-// one file system and replaces the target, not the link. A temporary file
+// name, the target's own followed by ".tmp-XXXXXX" (cut to fit a directory
+// entry by name_beside), is made by mkostemp, which creates the file
+// exclusively: nothing that already has a name there (a file, a symbolic
+// link planted by someone else) is opened or written through. It lies in the
+// target's own directory, after any symbolic link of the given name is
+// followed, so the rename stays within one file system and replaces the
+// target, not the link. A temporary file
 // that cannot be removed after a failure (a directory that allows creating
 // but not removing) is remembered until the failure is reported, so that
 // the message names what was left behind.
@@ -15,6 +17,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,6 +74,42 @@ char* follow_links(const char* path) {
     return nullptr;
 }
 
+int output_target(const char* path, char** target, struct stat* info, bool* exists) {
+    *target = follow_links(path);
+    if (!*target) return -1;
+    *exists = stat(*target, info) == 0;
+    if (!*exists && stat(path, info) == 0 && !S_ISREG(info->st_mode) && !S_ISDIR(info->st_mode)) {
+        free(*target);
+        *target = strdup(path);
+        if (!*target) return -1;
+        *exists = true;
+    }
+    return 0;
+}
+
+// FNV-1a over the bytes of text: a digest that stays the same from run to run.
+static uint64_t name_digest(const std::string& text) {
+    uint64_t h = 0xCBF29CE484222325u;
+    for (unsigned char byte : text) h = (h ^ byte) * 0x100000001B3u;
+    return h;
+}
+
+std::string name_beside(const char* target, const char* suffix) {
+    std::string path = target;
+    size_t slash = path.rfind('/');
+    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    long name_max = pathconf(directory.c_str(), _PC_NAME_MAX);
+    if (name_max <= 0) name_max = NAME_MAX;
+    size_t room = (size_t)name_max, suffix_length = strlen(suffix);
+    if (name.size() + suffix_length <= room) return path + suffix;
+    char digest[24];
+    size_t digest_length = (size_t)snprintf(digest, sizeof digest, "~%016llx", (unsigned long long)name_digest(name));
+    size_t keep = room > suffix_length + digest_length ? room - suffix_length - digest_length : 0;
+    while (keep > 0 && ((unsigned char)name[keep] & 0xC0) == 0x80) keep--;  // not inside a UTF-8 character
+    return path.substr(0, slash + 1) + name.substr(0, keep) + digest + suffix;
+}
+
 // Opens a target that is not a regular file for writing. A FIFO is opened
 // without waiting, so one that no process reads fails at once with ENXIO
 // instead of blocking the run; the stream is then made blocking again, so a
@@ -97,18 +136,10 @@ static mode_t current_umask() {
 int replace_open(ReplaceFile* file, const char* path, unsigned options) {
     memset(file, 0, sizeof *file);
     forget_left_behind();
-    char* target = follow_links(path);
-    if (!target) return -1;
+    char* target;
     struct stat info;
-    bool exists = stat(target, &info) == 0;
-    if (!exists && stat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
-        // A link that the kernel resolves but whose text names no file:
-        // /dev/stdout on a pipe reads "pipe:[N]". It is opened by its own name.
-        free(target);
-        target = strdup(path);
-        if (!target) return -1;
-        exists = true;
-    }
+    bool exists;
+    if (output_target(path, &target, &info, &exists) != 0) return -1;
     if (exists && (options & kReplaceRegularOnly) && !S_ISREG(info.st_mode)) {
         free(target);
         return kNotRegularFile;
@@ -125,14 +156,11 @@ int replace_open(ReplaceFile* file, const char* path, unsigned options) {
         // put a plain file in its place.
         fd = open_stream_target(target);
     } else {
-        size_t length = strlen(target);
-        temporary = (char*)malloc(length + sizeof kTemporarySuffix);
+        temporary = strdup(name_beside(target, kTemporarySuffix).c_str());
         if (!temporary) {
             free(target);
             return -1;
         }
-        memcpy(temporary, target, length);
-        memcpy(temporary + length, kTemporarySuffix, sizeof kTemporarySuffix);
         fd = mkostemp(temporary, O_CLOEXEC);  // mode 0600 until the fchmod below
     }
     mode_t mode = exists ? (info.st_mode & 0777) : (0666 & ~current_umask());
@@ -201,10 +229,12 @@ int replace_finish(ReplaceFile* file, bool ok) {
     return -1;
 }
 
-// The one line of a failed output: what could not be done to path, the
-// reason for errno value error, and the temporary files left behind, if any.
-static void report_failure(const char* action, const char* path, int error) {
-    const char* reason = error == ENXIO ? kNoReader : strerror(error);
+// The reason given for errno value error.
+static const char* reason_of(int error) { return error == ENXIO ? kNoReader : strerror(error); }
+
+// The one line of a failed output: what could not be done to path, why, and
+// the temporary files left behind, if any.
+static void report_failure(const char* action, const char* path, const char* reason) {
     if (left_behind_count > 0)
         fprintf(stderr, kCannotLeftBehind, action, path, reason, left_behind.c_str(),
                 left_behind_count == 1 ? "is" : "are");
@@ -213,6 +243,8 @@ static void report_failure(const char* action, const char* path, int error) {
     forget_left_behind();
 }
 
-void report_cannot_write(const char* path, int error) { report_failure("write", path, error); }
+void report_cannot_write(const char* path, int error) { report_failure("write", path, reason_of(error)); }
 
-void report_cannot_replace(const char* path, int error) { report_failure("replace", path, error); }
+void report_cannot_write_because(const char* path, const char* reason) { report_failure("write", path, reason); }
+
+void report_cannot_replace(const char* path, int error) { report_failure("replace", path, reason_of(error)); }

@@ -7,6 +7,9 @@
 // is formatted here too.
 #pragma once
 #include <cstdio>
+#include <string>
+
+struct stat;
 
 struct ReplaceFile {
     FILE* stream;     // where the contents are written; null once closed
@@ -19,6 +22,21 @@ struct ReplaceFile {
 // malloc'd string, or null with errno set when a link cannot be read or the
 // chain does not end.
 char* follow_links(const char* path);
+
+// The file an output at path writes: follow_links's target, and whether it
+// exists, with its stat in *info then. A link that the kernel resolves but
+// whose text names no file (/dev/stdout on a pipe reads "pipe:[N]") is its
+// own target. 0, or -1 with errno set when follow_links fails; *target is
+// malloc'd.
+int output_target(const char* path, char** target, struct stat* info, bool* exists);
+
+// The file beside target whose name is target's own name followed by
+// suffix (a temporary's ".tmp-XXXXXX", a lock's ".lock"). Where the two
+// together are longer than the directory's names may be, target's name is
+// cut and followed by a digest of the whole name before the suffix, so that
+// every target whose own name is valid has one, the same every time, and
+// long names that share a beginning have different ones.
+std::string name_beside(const char* target, const char* suffix);
 
 // Options of replace_open.
 enum : unsigned {
@@ -63,6 +81,8 @@ int replace_finish(ReplaceFile* file, bool ok);
 // append-only one), the line names it: "...; TEMPORARY is left behind"
 // (several, given up since the last report: "...; A, B are left behind").
 void report_cannot_write(const char* path, int error);
+// The same line with a reason of the caller's ("not a regular file").
+void report_cannot_write_because(const char* path, const char* reason);
 // The same for a replacement that was written whole but could not be
 // renamed into place: "error: cannot replace PATH: REASON".
 void report_cannot_replace(const char* path, int error);

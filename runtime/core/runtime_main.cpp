@@ -68,7 +68,10 @@ static AudioFrame frame_audio[kMaxAudioFrames];
 // that stopped reading, where a write blocks and the handler cannot tell a
 // stalled reader from a slow one), and the process then ends by the signal's
 // default action. A second signal ends it at once. Outside the frame loop
-// the default action is in force: start-up and shutdown end at once.
+// the default action is in force: start-up and shutdown end at once. The
+// deadline ends once the outputs are closed: the miss list's merge that
+// comes after them may wait its turn for as long as another run holds the
+// list, and a signal then gives the merge up.
 static constexpr unsigned kStopSeconds = 5;  // far more than a shutdown takes unless it is held up
 static volatile sig_atomic_t stop_requested;
 static volatile sig_atomic_t stop_signal;
@@ -325,9 +328,11 @@ static bool report_unreached_screenshots(const RunOptions& options, int64_t fram
     return all_reached;
 }
 
-// The last picture once more, the statistics, the miss list, the outputs.
-// A screenshot, miss list, recording or WAV file that could not be written
-// is lost output: the run does not end as a success.
+// The last picture once more, the statistics, the outputs, the miss list.
+// The recording and the WAV file are closed before the merge, which may
+// wait for another run's, so that a run given up while it waits still has
+// them. A screenshot, miss list, recording or WAV file that could not be
+// written is lost output: the run does not end as a success.
 static int shut_down(const RunOptions& options, bool screenshots_written, int64_t frames_run) {
     InputState input;
     memset(&input, 0, sizeof input);
@@ -335,8 +340,9 @@ static int shut_down(const RunOptions& options, bool screenshots_written, int64_
     if (!report_unreached_screenshots(options, frames_run)) screenshots_written = false;
     print_exec_stats();
     int exit_code = screenshots_written ? 0 : 1;
-    if (options.dump_misses_path && dump_misses(options.dump_misses_path) != 0) exit_code = 1;
     if (output_close() != 0) exit_code = 1;
+    alarm(0);  // a stop's deadline is met: nothing left can be held up by a reader
+    if (options.dump_misses_path && dump_misses(options.dump_misses_path) != 0) exit_code = 1;
     video_shutdown();
     return exit_code;
 }
@@ -362,7 +368,5 @@ int runtime_main(int argc, char** argv, const GameSet* game_set, const EntryPoin
     reset_machine(true);
     int64_t frames_run = 0;
     bool screenshots_written = run_frames(options, &frames_run);
-    int exit_code = shut_down(options, screenshots_written, frames_run);
-    alarm(0);  // a stop's deadline is met
-    return exit_code;
+    return shut_down(options, screenshots_written, frames_run);
 }

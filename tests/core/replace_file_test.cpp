@@ -273,6 +273,46 @@ TEST(ReplaceFile, RegularOnlyAndRenamesAfterEveryClose) {
     remove_dir(dir);
 }
 
+// The last component of path.
+std::string name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A name beside a target is the target's own with the suffix where the two
+// fit in a directory entry; beside a longer name it is cut, never inside a
+// UTF-8 character, to end in a digest of the whole name and the suffix: the
+// same every time, and different for names that differ only at their ends.
+TEST(ReplaceFile, NamesBesideATargetFitTheDirectory) {
+    std::string dir = make_dir();
+    const std::string fits(250, 'a'), longest(255, 'a'), other = std::string(254, 'a') + "b";
+    std::string accented;
+    while (accented.size() < 250) accented += "\xC3\xA9";  // e with an acute accent, two bytes
+    accented += "xyz";
+    EXPECT_EQ(name_beside((dir + "/out").c_str(), ".lock"), dir + "/out.lock");
+    EXPECT_EQ(name_beside("out", ".lock"), "out.lock");
+    EXPECT_EQ(name_beside((dir + "/" + fits).c_str(), ".lock"), dir + "/" + fits + ".lock");
+    for (const std::string& name : {longest, other, accented}) {
+        SCOPED_TRACE(name.size());
+        std::string beside = name_beside((dir + "/" + name).c_str(), ".tmp-XXXXXX");
+        ASSERT_EQ(beside.compare(0, dir.size() + 1, dir + "/"), 0);
+        std::string own = name_of(beside);
+        EXPECT_LE(own.size(), 255u);
+        EXPECT_GE(own.size(), 250u);
+        EXPECT_EQ(own.substr(own.size() - 11), ".tmp-XXXXXX");
+        size_t cut = own.find('~');
+        ASSERT_NE(cut, std::string::npos);
+        EXPECT_EQ(name.compare(0, cut, own, 0, cut), 0);  // it begins as the name does
+        EXPECT_NE((unsigned char)name[cut] & 0xC0, 0x80u);  // and is cut between characters
+        EXPECT_EQ(beside, name_beside((dir + "/" + name).c_str(), ".tmp-XXXXXX"));
+    }
+    EXPECT_NE(name_beside((dir + "/" + longest).c_str(), ".lock"), name_beside((dir + "/" + other).c_str(), ".lock"));
+
+    // A target of the longest name is replaced through a temporary file
+    // that fits beside it.
+    EXPECT_EQ(replace_with(dir + "/" + longest, "text", true), 0);
+    EXPECT_EQ(read_text(dir + "/" + longest), "text");
+    EXPECT_EQ(names_in(dir), std::set<std::string>{longest});
+    remove_dir(dir);
+}
+
 // A device takes the bytes itself and stays a device.
 TEST(ReplaceFile, ADeviceIsWrittenDirectly) {
     EXPECT_EQ(replace_with("/dev/null", "bytes", true), 0);

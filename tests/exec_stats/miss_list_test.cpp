@@ -5,14 +5,21 @@
 // initial array by a long file, runs that merge into one list at once and
 // the lock they wait for, and the failures that keep the old file (a line of
 // another kind of file or a number over 32 bits, a write that fails, a line
-// over 64 KB, a list that is not a regular file, a planted lock name).
+// over 64 KB, a list that is not a regular file by any name, anything but a
+// lock file at the lock's name).
 #include <dirent.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+
+#include <functional>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/replace_file.h"
 #include "exec_stats_fixture.h"
 #include "support/file_checks.h"
 #include "support/process.h"
@@ -142,17 +149,23 @@ TEST_F(ExecStats, ALineOver64KBKeepsTheOldFileAndNamesTheLine) {
     EXPECT_EQ(read_file(list), text);
 }
 
+// Whatever name reaches it: a pipe is reached through a link of /proc whose
+// text ("pipe:[N]") names no file, and no lock is tried beside that either.
 TEST_F(ExecStats, AListThatIsNotARegularFileIsNeitherReadNorReplaced) {
     std::string fifo = path("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);  // no writer: opening it for reading would block
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
     note_uncovered_entry(0x000300);
-    for (const std::string& list : {fifo, std::string("/dev/zero")}) {
+    const std::string pipe_end = std::to_string(ends[1]);
+    for (const std::string& list : {fifo, std::string("/dev/zero"), "/proc/self/fd/" + pipe_end, "/dev/fd/" + pipe_end}) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(dump_misses(list.c_str()), -1) << list;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: " + list + " is not a regular file; not written\n");
-        struct stat st;
-        EXPECT_NE(stat((list + ".tmp").c_str(), &st), 0) << list;  // nothing left behind
     }
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(names_in(dir_), std::set<std::string>{"fifo"});  // nothing left beside the FIFO
     struct stat st;
     ASSERT_EQ(stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -219,55 +232,90 @@ TEST_F(ExecStats, RunsMergingAtOnceKeepEveryRunsEntries) {
 // as the holder left it, read after the wait. A holder that removes its lock
 // file before letting go (as a run that created it does) sends the waiting
 // run to a lock file of its own, which it removes in turn; a lock file the
-// run found already there is left where it was.
+// run found already there is left where it was. A list of the longest name
+// a directory takes has a lock whose name fits beside it, the one every
+// run that names the list takes.
 TEST_F(ExecStats, ARunWaitsForTheLockAndReadsTheListAfterIt) {
-    std::string list = path("misses.txt"), lock = list + ".lock";
-    for (bool holder_removes : {true, false}) {
-        write_file(list, "000100\n");
-        int held = open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0644);
-        ASSERT_GE(held, 0);
-        ASSERT_EQ(flock(held, LOCK_EX), 0);
-        RunningProcess run = start_forked([&] {
-            close(held);  // the lock belongs to the test's descriptor, which the copy shares
-            note_uncovered_entry(0x000300);
-            return dump_misses(list.c_str()) == 0 ? 0 : 1;
-        });
-        const std::string waiting = "[exec] waiting for another run to finish merging into " + list + "\n";
-        for (int tries = 0; tries < 3000 && read_file(run.err_path) != waiting; tries++) usleep(10000);
-        ASSERT_EQ(read_file(run.err_path), waiting);
-        write_file(list + ".new", "000200\n");  // the holder's merge
-        ASSERT_EQ(rename((list + ".new").c_str(), list.c_str()), 0);
-        if (holder_removes) unlink(lock.c_str());
-        close(held);
-        ProcessResult r = wait_process(run);
-        EXPECT_EQ(r.exit_code, 0) << holder_removes;
-        EXPECT_EQ(r.err, waiting + "[exec] 1 new entry points; " + list + " now lists 2\n") << holder_removes;
-        EXPECT_EQ(read_file(list), "000200\n000300\n") << holder_removes;
-        std::set<std::string> names = {"misses.txt"};
-        if (!holder_removes) names.insert("misses.txt.lock");
-        EXPECT_EQ(names_in(dir_), names) << holder_removes;
-        unlink(lock.c_str());
+    for (const std::string& name : {std::string("misses.txt"), std::string(255, 'm')}) {
+        std::string list = path(name.c_str()), lock = name_beside(list.c_str(), ".lock");
+        std::string lock_name = lock.substr(dir_.size() + 1);
+        EXPECT_LE(lock_name.size(), 255u);
+        if (name.size() < 100) {
+            EXPECT_EQ(lock, list + ".lock");
+        }
+        for (bool holder_removes : {true, false}) {
+            SCOPED_TRACE(std::to_string(name.size()) + (holder_removes ? " removed" : " kept"));
+            write_file(list, "000100\n");
+            int held = open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(held, 0);
+            ASSERT_EQ(flock(held, LOCK_EX), 0);
+            RunningProcess run = start_forked([&] {
+                close(held);  // the lock belongs to the test's descriptor, which the copy shares
+                note_uncovered_entry(0x000300);
+                return dump_misses(list.c_str()) == 0 ? 0 : 1;
+            });
+            const std::string waiting =
+                "[exec] waiting for another run to finish merging into " + list + "; Ctrl+C gives up the merge\n";
+            for (int tries = 0; tries < 3000 && read_file(run.err_path) != waiting; tries++) usleep(10000);
+            ASSERT_EQ(read_file(run.err_path), waiting);
+            write_file(path("new"), "000200\n");  // the holder's merge
+            ASSERT_EQ(rename(path("new").c_str(), list.c_str()), 0);
+            if (holder_removes) unlink(lock.c_str());
+            close(held);
+            ProcessResult r = wait_process(run);
+            EXPECT_EQ(r.exit_code, 0);
+            EXPECT_EQ(r.err, waiting + "[exec] 1 new entry points; " + list + " now lists 2\n");
+            EXPECT_EQ(read_file(list), "000200\n000300\n");
+            std::set<std::string> names = {name};
+            if (!holder_removes) names.insert(lock_name);
+            EXPECT_EQ(names_in(dir_), names);
+            unlink(lock.c_str());
+        }
+        unlink(list.c_str());
     }
 }
 
-// The lock's name is never written or followed through: a link or a
-// directory planted there keeps the list as it was.
+// Anything but a regular file at the lock's name is never opened, written
+// or followed through, and keeps the list as it was: a link (to a file, or
+// to nothing), a directory, a FIFO, a Unix socket, a device.
 TEST_F(ExecStats, ALockNameThatIsNoRegularFileKeepsTheList) {
     std::string list = path("misses.txt"), lock = list + ".lock";
     write_file(path("victim"), "victim\n");
     note_uncovered_entry(0x000300);
-    for (bool link : {true, false}) {
+    struct {
+        const char* name;
+        std::function<int()> plant;  // 0 when planted
+    } cases[] = {
+        {"link", [&] { return symlink("victim", lock.c_str()); }},
+        {"dangling link", [&] { return symlink("nothing", lock.c_str()); }},
+        {"directory", [&] { return mkdir(lock.c_str(), 0700); }},
+        {"FIFO", [&] { return mkfifo(lock.c_str(), 0600); }},
+        {"socket",
+         [&] {
+             int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address = {};
+             address.sun_family = AF_UNIX;
+             snprintf(address.sun_path, sizeof address.sun_path, "%s", lock.c_str());
+             int bound = bind(fd, (sockaddr*)&address, sizeof address);
+             close(fd);
+             return bound;
+         }},
+        {"device", [&] { return mknod(lock.c_str(), S_IFCHR | 0600, makedev(1, 3)); }},  // as /dev/null
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         write_file(list, "000100\n");
-        ASSERT_EQ(link ? symlink("victim", lock.c_str()) : mkdir(lock.c_str(), 0700), 0);
+        if (c.plant() != 0) {
+            EXPECT_EQ(std::string(c.name), "device") << strerror(errno);  // only mknod may be refused here
+            continue;
+        }
         testing::internal::CaptureStderr();
         EXPECT_EQ(dump_misses(list.c_str()), -1);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "error: cannot write " + lock + (link ? ": Too many levels of symbolic links\n" : ": Is a directory\n"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot write " + lock + ": not a regular file\n");
         EXPECT_EQ(read_file(list), "000100\n");
         EXPECT_EQ(read_file(path("victim")), "victim\n");
         EXPECT_EQ(names_in(dir_), (std::set<std::string>{"misses.txt", "misses.txt.lock", "victim"}));
-        if (link) unlink(lock.c_str());
-        else rmdir(lock.c_str());
+        if (rmdir(lock.c_str()) != 0) unlink(lock.c_str());
     }
 }
 

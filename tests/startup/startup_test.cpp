@@ -5,6 +5,7 @@
 // standard error closed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -446,7 +447,7 @@ TEST(Startup, SignalEndsAHeadlessRunWithItsShutdown) {
 }
 
 // Waits until the child's standard error holds text; false after 30 s.
-bool wait_for_err(const RunningProcess& p, const char* text) {
+bool wait_for_err(const RunningProcess& p, const std::string& text) {
     for (int i = 0; i < 3000; i++) {
         if (read_text(p.err_path).find(text) != std::string::npos) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -726,6 +727,99 @@ TEST(Startup, OneSignalEndsARunHeldUpByAFifo) {
     EXPECT_TRUE(is_fifo(fifo));
 }
 
+// The data size that the header of a WAV file's text gives.
+uint32_t wav_data_size(const std::string& wav) {
+    return (uint8_t)wav[40] | (uint8_t)wav[41] << 8 | (uint8_t)wav[42] << 16 | (uint32_t)(uint8_t)wav[43] << 24;
+}
+
+// A run stopped by one signal while another run holds the miss list's lock
+// closes its recording and its WAV file first, then waits its turn, for
+// longer than a stop's deadline, and merges: it ends with exit code 0 and
+// every output whole. A second signal while it waits gives the merge up at
+// once, and the other outputs are whole already.
+TEST(Startup, AStoppedRunWaitsItsTurnToMergeWithEveryOutputWritten) {
+    std::string bin = fake_ffmpeg("copying_ffmpeg", "for last; do :; done\nexec cat > \"${last#file:}\"\n");
+    for (bool second_signal : {false, true}) {
+        SCOPED_TRACE(second_signal ? "second signal" : "lock released");
+        std::string dir = temp_dir(second_signal ? "merge_given_up" : "merge_waits");
+        const std::string list = dir + "/list.txt", lock = list + ".lock", sound = dir + "/run.wav",
+                          video = dir + "/run.mkv";
+        write_file(list, {'0', '0', 'a', 'b', 'c', '0', '\n'});
+        int held = open(lock.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(0, flock(held, LOCK_EX));
+        RunningProcess p = start_process({HALVORN_BINARY, "--rom-path", fixture().games, "--headless", "--wav", sound,
+                                          "--record", video, "--dump-misses", list},
+                                         {"PATH=" + bin + ":/usr/bin:/bin"});
+        ASSERT_TRUE(wait_for_err(p, "[halvorn]"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(p.pid, SIGINT);
+        EXPECT_TRUE(wait_for_err(p, "[exec] waiting for another run to finish merging into " + list +
+                                        "; Ctrl+C gives up the merge\n"));
+        std::string wav = read_text(sound);  // in place before the merge waits
+        ASSERT_GT(wav.size(), 44u);
+        EXPECT_EQ(wav.size() - 44, wav_data_size(wav));
+        std::string recording = read_text(video);
+        EXPECT_GT(recording.size(), 0u);
+        EXPECT_EQ(0u, recording.size() % (320 * 224 * 4));
+        if (second_signal) {
+            kill(p.pid, SIGINT);
+        } else {
+            std::this_thread::sleep_for(std::chrono::seconds(6));  // past the 5-second deadline of a stop
+            EXPECT_EQ(0, kill(p.pid, 0)) << "the run ended while it waited";
+        }
+        close(held);
+        ProcessResult r = wait_process(p, 30);
+        EXPECT_FALSE(r.timed_out);
+        if (second_signal) {
+            EXPECT_EQ(SIGINT, r.signal) << r.err;
+            EXPECT_EQ("00abc0\n", read_text(list));
+        } else {
+            EXPECT_EQ(0, r.exit_code) << r.err;
+            EXPECT_NE(std::string::npos, r.err.find("[exec] 0 new entry points; " + list + " now lists 1\n")) << r.err;
+            EXPECT_EQ("00ABC0\n", read_text(list));
+        }
+        EXPECT_EQ(wav, read_text(sound));
+        EXPECT_EQ((std::set<std::string>{"list.txt", "list.txt.lock", "run.wav", "run.mkv"}), names_in(dir));
+    }
+}
+
+// A miss list given as /dev/stdout on a pipe is no regular file whatever the
+// link's text says ("pipe:[N]"), and no lock is tried beside it.
+TEST(Startup, AMissListOnAPipeIsNotARegularFile) {
+    int fds[2];
+    ASSERT_EQ(0, pipe2(fds, O_CLOEXEC));
+    RunningProcess p = start_forked([&] {
+        dup2(fds[1], 1);
+        execl(HALVORN_BINARY, HALVORN_BINARY, "--rom-path", fixture().games.c_str(), "--headless", "--frames", "2",
+              "--dump-misses", "/dev/stdout", (char*)nullptr);
+        return 127;
+    });
+    close(fds[1]);
+    ProcessResult r = wait_process(p, 30);
+    close(fds[0]);
+    EXPECT_EQ(1, r.exit_code) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("\nerror: /dev/stdout is not a regular file; not written\n")) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("cannot write")) << r.err;
+}
+
+// Outputs whose names are as long as a directory allows (255 bytes) are
+// written, though their temporary files and the miss list's lock add to the
+// name, and nothing is left beside them.
+TEST(Startup, OutputsOfTheLongestNameAreWritten) {
+    std::string dir = temp_dir("long_names");
+    const std::string sound = std::string(251, 'w') + ".wav", shot = std::string(251, 's') + ".png",
+                      list = std::string(251, 'm') + ".txt";
+    write_file(dir + "/" + list, {'0', '0', 'a', 'b', 'c', '0', '\n'});
+    ProcessResult r = halvorn({"--rom-path", fixture().games, "--headless", "--frames", "3", "--wav", dir + "/" + sound,
+                               "--screenshot", "2:" + dir + "/" + shot, "--dump-misses", dir + "/" + list});
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(0u, read_text(dir + "/" + sound).find("RIFF"));
+    EXPECT_EQ(0u, read_text(dir + "/" + shot).find("\x89PNG"));
+    EXPECT_EQ("00ABC0\n", read_text(dir + "/" + list));
+    EXPECT_EQ((std::set<std::string>{sound, shot, list}), names_in(dir));
+}
+
 // A run that interprets everything notes no entry points: --dump-misses says
 // so instead of writing an unchanged list silently.
 TEST(Startup, DumpMissesInAnInterpretedRunSaysItAddsNothing) {
@@ -759,7 +853,7 @@ TEST(Startup, ClosedStandardErrorStopsNothing) {
     EXPECT_TRUE(r.exit_code == 0) << (r.signal ? "ended by signal " + std::to_string(r.signal) : "exit code");
     std::string wav = read_text(sound);
     ASSERT_GE(wav.size(), 44u);
-    uint32_t data_size = (uint8_t)wav[40] | (uint8_t)wav[41] << 8 | (uint8_t)wav[42] << 16 | (uint32_t)(uint8_t)wav[43] << 24;
+    uint32_t data_size = wav_data_size(wav);
     EXPECT_EQ(wav.size() - 44, data_size);
     EXPECT_GT(data_size, 0u);
     EXPECT_EQ("00ABC0\n", read_text(list));
