@@ -42,15 +42,86 @@ function(hv_native_round target)
   set_target_properties(${target} PROPERTIES HV_ROUND_LIST ${list})
 endfunction()
 
+# hv_file_problem(<var> <path>): what keeps the build from reading <path>
+# as a file, or nothing: "not a file" (none there, or a directory), "not a
+# regular file" (a device such as /dev/null, a FIFO, a socket: the
+# recompiler refuses such a miss list, and reading a FIFO would wait for a
+# writer) or "not readable". CMake has no test of a file's kind, and its
+# EXISTS is false for a file there that the user may not read, so on a
+# Unix host test(1) tells them apart, following links as the build's open
+# does; the file is never opened here.
+function(hv_file_problem var path)
+  set(problem)
+  if(IS_DIRECTORY "${path}")
+    set(problem "not a file")
+  elseif(CMAKE_HOST_UNIX)
+    set(tests e f r)
+    set(problems "not a file" "not a regular file" "not readable")
+    foreach(test problem_text IN ZIP_LISTS tests problems)
+      execute_process(COMMAND test -${test} "${path}" RESULT_VARIABLE passed)
+      if(NOT passed EQUAL 0)
+        set(problem "${problem_text}")
+        break()
+      endif()
+    endforeach()
+  elseif(NOT EXISTS "${path}")
+    set(problem "not a file")
+  endif()
+  set(${var} "${problem}" PARENT_SCOPE)
+endfunction()
+
 # hv_check_native_setting(<variable> DIRECTORY|FILE|FILES|FRAMES [IN <dir>])
 # Stops the configuration, naming the variable and its value, unless the
-# value is an existing directory, an existing file (with IN, a file of that
-# name in <dir>), a list of existing files (FILES, the elements apart by
-# ';'), or a whole number of frames from 1 to 10,000,000 (FRAMES). A ';'
-# in a path or a name would split it into a list of two, so it is refused.
+# value is a directory the build can read (with its files), a regular file
+# it can read (with IN, an existing file of that name in <dir>), a list of
+# such files (FILES, the elements apart by ';'), or a whole number of
+# frames from 1 to 10,000,000 (FRAMES). A ';' in a path or a name would
+# split it into a list of two, so it is refused.
+# A relative path (DIRECTORY, FILE without IN, each element of FILES) is
+# made absolute from the directory cmake was started in, whatever the
+# variable's type, as CMake itself makes an untyped PATH or FILEPATH given
+# with -D (empty elements of a list dropped, as there): the build's rules
+# run in the build tree and would read it from there. The absolute value
+# replaces the variable's in the caller's scope and in the cache (its type
+# and help kept), so that the configurations that follow, such as the one
+# a build starts in the build tree, read the same path; the message names
+# it. tools/recompiler/start_directory.cmake tells that directory, run
+# once and only for a relative path.
 function(hv_check_native_setting variable kind)
   cmake_parse_arguments(arg "" "IN" "" ${ARGN})
   set(value "${${variable}}")
+  if(kind STREQUAL "FILES" OR (kind MATCHES "^(DIRECTORY|FILE)$" AND NOT DEFINED arg_IN AND NOT value MATCHES ";"))
+    set(absolute)
+    set(separator)
+    foreach(path IN LISTS value)
+      if(path STREQUAL "")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE "${path}")
+        get_property(start GLOBAL PROPERTY HV_START_DIRECTORY)
+        if("${start}" STREQUAL "")
+          execute_process(COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/start_directory.cmake
+            RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE start)
+          string(REGEX REPLACE "\n$" "" start "${start}")
+          if(NOT result EQUAL 0 OR NOT IS_ABSOLUTE "${start}")
+            message(FATAL_ERROR "${variable} is \"${value}\": cannot tell the directory cmake was started in, "
+              "which a relative path is read from (${result}): ${start}")
+          endif()
+          set_property(GLOBAL PROPERTY HV_START_DIRECTORY "${start}")
+        endif()
+        cmake_path(ABSOLUTE_PATH path BASE_DIRECTORY "${start}" NORMALIZE)
+      endif()
+      string(APPEND absolute "${separator}${path}")
+      set(separator ";")
+    endforeach()
+    if(NOT absolute STREQUAL value)
+      if(DEFINED CACHE{${variable}} AND "$CACHE{${variable}}" STREQUAL value)
+        set_property(CACHE ${variable} PROPERTY VALUE "${absolute}")
+      endif()
+      set(${variable} "${absolute}" PARENT_SCOPE)
+      set(value "${absolute}")
+    endif()
+  endif()
   set(problem)
   if(kind STREQUAL "FRAMES")
     string(REGEX REPLACE "^0+([0-9])" "\\1" digits "${value}")
@@ -60,8 +131,9 @@ function(hv_check_native_setting variable kind)
     endif()
   elseif(kind STREQUAL "FILES")
     foreach(file IN LISTS value)
-      if(NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
-        set(problem "\"${file}\" is not a file")
+      hv_file_problem(file_problem "${file}")
+      if(file_problem)
+        set(problem "\"${file}\" is ${file_problem}")
         break()
       endif()
     endforeach()
@@ -70,13 +142,22 @@ function(hv_check_native_setting variable kind)
   elseif(kind STREQUAL "DIRECTORY")
     if(NOT IS_DIRECTORY "${value}")
       set(problem "not a directory")
+    elseif(CMAKE_HOST_UNIX)
+      # Its files are listed and opened: it must be readable and searchable.
+      foreach(right r x)
+        execute_process(COMMAND test -${right} "${value}" RESULT_VARIABLE allowed)
+        if(NOT allowed EQUAL 0)
+          set(problem "not readable")
+          break()
+        endif()
+      endforeach()
     endif()
   elseif(DEFINED arg_IN)
     if(value STREQUAL "" OR NOT EXISTS "${arg_IN}/${value}" OR IS_DIRECTORY "${arg_IN}/${value}")
       set(problem "no file ${arg_IN}/${value}")
     endif()
-  elseif(NOT EXISTS "${value}" OR IS_DIRECTORY "${value}")
-    set(problem "not a file")
+  else()
+    hv_file_problem(problem "${value}")
   endif()
   if(problem)
     message(FATAL_ERROR "${variable} is \"${value}\": ${problem}")
