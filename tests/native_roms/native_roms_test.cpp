@@ -5,7 +5,8 @@
 // The built set checks a bank switch inside the banked window, code at the
 // vector page while the system ROM's vectors are mapped, called there and
 // branched to from the program ROM, and the program ROM's last instruction,
-// whose immediate lies past the ROM's end in work RAM; the changed
+// whose immediate lies past the ROM's end in work RAM, and every form of
+// movem with an empty mask (nothing moved, no register changed); the changed
 // sets, each one byte off the built one, check that a region whose ROM
 // differs runs interpreted, with one warning, while the others stay native.
 #include <gtest/gtest.h>
@@ -36,13 +37,27 @@ constexpr uint32_t kVectorPageCode = 0x000040;
 // immediate is work RAM's first word.
 constexpr uint32_t kRomEndCode = 0x0FFFFC;
 constexpr uint32_t kPastRomEnd = 0x0FFFFE;
+// The program ROM's empty-mask movem forms: their bases point into a
+// pattern of longs, and they store their registers after it.
+constexpr uint32_t kEmptyMaskCode = 0x000400;
+constexpr uint32_t kEmptyMaskPattern = 0x100040;
+constexpr uint32_t kEmptyMaskStored = 0x100080;
+constexpr uint32_t kPatternLong = 0xA5A5A5A5;
+// d0-d7, a0-a6 as the code sets them before the forms.
+constexpr uint32_t kEmptyMaskRegisters[15] = {
+    4,          0x10000001, 0x20000002, 0x30000003, 0x40000004, 0x50000005, 0x60000006, 0x70000007,
+    0x00100040, 0x00100080, 0x00100050, 0x00100060, 0x00100070, 0x00100044, 0x00100048,
+};
 
 struct MachineState {
     uint32_t stored[15];  // d0-d7, a0-a6 as the guest stored them, big-endian in work RAM
+    uint32_t empty_mask_pattern[16];
+    uint32_t empty_mask_stored[15];  // d0-d7, a0-a6 after the empty-mask forms
     CpuState cpu;
     bool region_routines[kTranslatedRegionCount];  // the region's probe still has its routine
     bool vector_page_routine;
     bool rom_end_routines[2];  // kRomEndCode, kPastRomEnd
+    bool empty_mask_routine;
     uint64_t native_instructions;
 };
 
@@ -62,13 +77,16 @@ ProgramRun run_program(const std::string& set, std::vector<std::string> args) {
         int code = native_roms_program_main((int)args.size(), argv.data());
         MachineState s;
         memset(&s, 0, sizeof s);
-        for (int i = 0; i < 15; i++)
-            s.stored[i] = (uint32_t)read_guest_word(0x100000 + 4 * i) << 16 | read_guest_word(0x100002 + 4 * i);
+        auto read_long = [](uint32_t at) { return (uint32_t)read_guest_word(at) << 16 | read_guest_word(at + 2); };
+        for (int i = 0; i < 15; i++) s.stored[i] = read_long(0x100000 + 4 * i);
+        for (int i = 0; i < 16; i++) s.empty_mask_pattern[i] = read_long(kEmptyMaskPattern + 4 * i);
+        for (int i = 0; i < 15; i++) s.empty_mask_stored[i] = read_long(kEmptyMaskStored + 4 * i);
         s.cpu = cpu;
         for (int r = 0; r < kTranslatedRegionCount; r++) s.region_routines[r] = *find_routine_slot(kRegionProbes[r]);
         s.vector_page_routine = *find_routine_slot(kVectorPageCode);
         s.rom_end_routines[0] = *find_routine_slot(kRomEndCode);
         s.rom_end_routines[1] = *find_routine_slot(kPastRomEnd);
+        s.empty_mask_routine = *find_routine_slot(kEmptyMaskCode);
         s.native_instructions = native_instructions;
         FILE* f = fopen(state_path.c_str(), "wb");
         bool written = f && fwrite(&s, sizeof s, 1, f) == 1;
@@ -89,9 +107,13 @@ size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
-// The registers the guest stored, its final registers and SR agree.
+// The registers the guest stored, the empty-mask forms' pattern, its
+// final registers and SR agree.
 void expect_same_machine(const MachineState& a, const MachineState& b) {
     for (int i = 0; i < 15; i++) EXPECT_EQ(a.stored[i], b.stored[i]) << "stored register " << i;
+    for (int i = 0; i < 15; i++)
+        EXPECT_EQ(a.empty_mask_stored[i], b.empty_mask_stored[i]) << "empty-mask register " << i;
+    for (int i = 0; i < 16; i++) EXPECT_EQ(a.empty_mask_pattern[i], b.empty_mask_pattern[i]) << "pattern long " << i;
     for (int i = 0; i < 8; i++) EXPECT_EQ(a.cpu.data_regs[i], b.cpu.data_regs[i]) << "D" << i;
     for (int i = 0; i < 8; i++) EXPECT_EQ(a.cpu.addr_regs[i], b.cpu.addr_regs[i]) << "A" << i;
     EXPECT_EQ(a.cpu.pc, b.cpu.pc);
@@ -114,7 +136,8 @@ void expect_native_equals_interpreted(const std::string& set, ProgramRun* native
 
 // d2 and d6 from the system ROM's bytes at 0x40, called and branched to,
 // d0 and d1 from the program ROM's end, d7 from the second bank, d5 from
-// the program ROM, d4 from the system ROM, d3 from the first bank.
+// the program ROM, d4 from the system ROM, d3 from the first bank, a0-a6
+// from the program ROM's empty-mask movem forms.
 TEST(NativeRoms, BuiltSetRunsNativeAsInterpreted) {
     ProgramRun native;
     expect_native_equals_interpreted("built", &native);
@@ -127,6 +150,12 @@ TEST(NativeRoms, BuiltSetRunsNativeAsInterpreted) {
     EXPECT_EQ(d[5], 5u);
     EXPECT_EQ(d[4], 3u);
     EXPECT_EQ(d[3], 7u);
+    // The empty-mask forms wrote nothing and changed no register; a0-a6
+    // stay so to the end.
+    for (int i = 0; i < 16; i++) EXPECT_EQ(native.state.empty_mask_pattern[i], kPatternLong) << "pattern long " << i;
+    for (int i = 0; i < 15; i++)
+        EXPECT_EQ(native.state.empty_mask_stored[i], kEmptyMaskRegisters[i]) << "empty-mask register " << i;
+    for (int i = 8; i < 15; i++) EXPECT_EQ(d[i], kEmptyMaskRegisters[i]) << "stored register " << i;
     EXPECT_EQ(native.process.err.find("warning:"), std::string::npos) << native.process.err;
     for (int r = 0; r < kTranslatedRegionCount; r++) EXPECT_TRUE(native.state.region_routines[r]) << "region " << r;
     // The program ROM's code at 0x40 has its routine, used only while the
@@ -136,6 +165,7 @@ TEST(NativeRoms, BuiltSetRunsNativeAsInterpreted) {
     // past it, which has none.
     EXPECT_TRUE(native.state.rom_end_routines[0]);
     EXPECT_FALSE(native.state.rom_end_routines[1]);
+    EXPECT_TRUE(native.state.empty_mask_routine);
 }
 
 // The vector page's code, interpreted while the system ROM's vectors are

@@ -1,7 +1,9 @@
 | The fixture set's system ROM, 128 KB at 0xC00000. Its vectors 16-17
 | (0x40-0x47) hold code, which runs at address 0x40 while the system ROM's
 | vectors are mapped at page 0; the program ROM has other code there. The
-| boot calls it, directly and through the program ROM's branch down to it,
+| boot first calls the program ROM's empty-mask movem forms (which store
+| their registers at 0x100080 and leave a0-a6 as they set them), then the
+| code at 0x40, directly and through the program ROM's branch down to it,
 | then the program ROM's last instruction, whose immediate it has stored in
 | work RAM, the first bank's code in the banked window (which switches to
 | the second bank as it runs), the program ROM's code and its own, stores
@@ -23,6 +25,7 @@ _start:
         .endr
 
 boot:
+        jsr     0x000400                | every movem with an empty mask
         jsr     0x000040                | the system ROM's bytes at 0x40 set d6 = 1
         move.l  %d6,%d2
         jsr     0x000300                | the program ROM's branch to 0x40: d6 = 1 again

@@ -20,7 +20,10 @@ void emit_move(Emitter& e, const Insn& in) {
 void emit_movem(Emitter& e, const Insn& in) {
     int count = __builtin_popcount(in.imm);
     charge(e, count * (in.size == 2 ? 4 : 8));
-    const std::string step = std::to_string(in.size);
+    // An empty mask moves nothing and leaves every register as it was, the
+    // address register of (An)+ and -(An) included: no code, and no local
+    // of the address that nothing would read.
+    if (count == 0) return;
     if (in.left && in.dst.mode == kEaAid) {
         // Highest register first, each just below the previous one; the
         // register gets the lowest address after the last write.
