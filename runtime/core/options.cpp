@@ -89,15 +89,14 @@ static NamedFile named_file(const char* option, const std::string& value, const 
     }
     char* target = follow_links(path);
     if (!target) return file;
-    std::string name = target;
+    std::string whole = target, directory, name;
     free(target);
-    size_t slash = name.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    split_path(whole, &directory, &name);
     if (char* real = realpath(directory.c_str(), nullptr)) {
-        file.place = std::string(real) + "/" + name.substr(slash == std::string::npos ? 0 : slash + 1);
+        file.place = std::string(real) + "/" + name;
         free(real);
     } else {
-        file.place = name;
+        file.place = whole;
     }
     return file;
 }

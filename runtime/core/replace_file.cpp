@@ -5,10 +5,10 @@
 // link planted by someone else) is opened or written through. It lies in the
 // target's own directory, after any symbolic link of the given name is
 // followed, so the rename stays within one file system and replaces the
-// target, not the link. A temporary file
-// that cannot be removed after a failure (a directory that allows creating
-// but not removing) is remembered until the failure is reported, so that
-// the message names what was left behind.
+// target, not the link. A temporary file that cannot be removed after a
+// failure (a directory that allows creating but not removing) is remembered
+// until the failure is reported, so that the message names what was left
+// behind.
 #include "replace_file.h"
 
 #include <fcntl.h>
@@ -94,11 +94,15 @@ static uint64_t name_digest(const std::string& text) {
     return h;
 }
 
-std::string name_beside(const char* target, const char* suffix) {
-    std::string path = target;
+void split_path(const std::string& path, std::string* directory, std::string* name) {
     size_t slash = path.rfind('/');
-    std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    *directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string name_beside(const char* target, const char* suffix) {
+    std::string path = target, directory, name;
+    split_path(path, &directory, &name);
     long name_max = pathconf(directory.c_str(), _PC_NAME_MAX);
     if (name_max <= 0) name_max = NAME_MAX;
     size_t room = (size_t)name_max, suffix_length = strlen(suffix);
@@ -107,7 +111,7 @@ std::string name_beside(const char* target, const char* suffix) {
     size_t digest_length = (size_t)snprintf(digest, sizeof digest, "~%016llx", (unsigned long long)name_digest(name));
     size_t keep = room > suffix_length + digest_length ? room - suffix_length - digest_length : 0;
     while (keep > 0 && ((unsigned char)name[keep] & 0xC0) == 0x80) keep--;  // not inside a UTF-8 character
-    return path.substr(0, slash + 1) + name.substr(0, keep) + digest + suffix;
+    return path.substr(0, path.size() - name.size()) + name.substr(0, keep) + digest + suffix;
 }
 
 // Opens a target that is not a regular file for writing. A FIFO is opened

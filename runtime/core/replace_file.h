@@ -30,6 +30,10 @@ char* follow_links(const char* path);
 // malloc'd.
 int output_target(const char* path, char** target, struct stat* info, bool* exists);
 
+// The directory that holds path ("." for a bare name, "/" for a name at the
+// root) and path's last component.
+void split_path(const std::string& path, std::string* directory, std::string* name);
+
 // The file beside target whose name is target's own name followed by
 // suffix (a temporary's ".tmp-XXXXXX", a lock's ".lock"). Where the two
 // together are longer than the directory's names may be, target's name is

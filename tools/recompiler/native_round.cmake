@@ -79,6 +79,25 @@ function(hv_file_problem var path)
   set(${var} "${problem}" PARENT_SCOPE)
 endfunction()
 
+# hv_start_directory(<var> <variable>): the directory cmake was started in,
+# which tools/recompiler/start_directory.cmake tells; run once a
+# configuration and kept. The configuration stops, naming <variable> (the
+# setting that needs it), when it cannot be told.
+function(hv_start_directory var variable)
+  get_property(start GLOBAL PROPERTY HV_START_DIRECTORY)
+  if("${start}" STREQUAL "")
+    execute_process(COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/start_directory.cmake
+      RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE start)
+    string(REGEX REPLACE "\n$" "" start "${start}")
+    if(NOT result EQUAL 0 OR NOT IS_ABSOLUTE "${start}")
+      message(FATAL_ERROR "${variable} is \"${${variable}}\": cannot tell the directory cmake was started in, "
+        "which a relative path is read from (${result}): ${start}")
+    endif()
+    set_property(GLOBAL PROPERTY HV_START_DIRECTORY "${start}")
+  endif()
+  set(${var} "${start}" PARENT_SCOPE)
+endfunction()
+
 # hv_check_native_setting(<variable> DIRECTORY|FILE|FILES|FRAMES [IN <dir>])
 # Stops the configuration, naming the variable and its value, unless the
 # value is a directory the build can read (with its files), a regular file
@@ -94,8 +113,8 @@ endfunction()
 # replaces the variable's in the caller's scope and in the cache (its type
 # and help kept), so that the configurations that follow, such as the one
 # a build starts in the build tree, read the same path; the message names
-# it. tools/recompiler/start_directory.cmake tells that directory, run
-# once and only for a relative path.
+# it. hv_start_directory tells that directory, asked only for a relative
+# path.
 function(hv_check_native_setting variable kind)
   cmake_parse_arguments(arg "" "IN" "" ${ARGN})
   set(value "${${variable}}")
@@ -107,17 +126,7 @@ function(hv_check_native_setting variable kind)
         continue()
       endif()
       if(NOT IS_ABSOLUTE "${path}")
-        get_property(start GLOBAL PROPERTY HV_START_DIRECTORY)
-        if("${start}" STREQUAL "")
-          execute_process(COMMAND ${CMAKE_COMMAND} -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/start_directory.cmake
-            RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE start)
-          string(REGEX REPLACE "\n$" "" start "${start}")
-          if(NOT result EQUAL 0 OR NOT IS_ABSOLUTE "${start}")
-            message(FATAL_ERROR "${variable} is \"${value}\": cannot tell the directory cmake was started in, "
-              "which a relative path is read from (${result}): ${start}")
-          endif()
-          set_property(GLOBAL PROPERTY HV_START_DIRECTORY "${start}")
-        endif()
+        hv_start_directory(start ${variable})
         cmake_path(ABSOLUTE_PATH path BASE_DIRECTORY "${start}" NORMALIZE)
       endif()
       string(APPEND absolute "${separator}${path}")
